@@ -1,0 +1,41 @@
+# Two entry points for a fresh machine:
+#   make demo   virtual environment, build and install, run examples/demo.py
+#   make test   the same set-up, then the C++ unit tests and the pytest suite
+PYTHON ?= python3
+VENV   := .venv
+PY     := $(VENV)/bin/python
+JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: demo test install venv cpp-tests pytest bench clean
+
+demo: install
+	$(PY) examples/demo.py
+
+test: install cpp-tests pytest
+
+venv: $(VENV)/.ready
+
+$(VENV)/.ready: pyproject.toml
+	$(PYTHON) -m venv $(VENV)
+	$(PY) -m pip install --quiet --upgrade pip
+	$(PY) -m pip install --quiet "scikit-build-core>=0.10" cmake ninja "pytest>=8" "hypothesis>=6" numpy "pandas>=2.0" pytz
+	touch $@
+
+install: venv
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install --quiet --no-build-isolation --no-deps .
+
+cpp-tests: venv
+	$(VENV)/bin/cmake -S . -B build/cpp -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVALT_CPP_TESTS=ON \
+		-DPython_EXECUTABLE=$(abspath $(PY)) > /dev/null
+	$(VENV)/bin/cmake --build build/cpp --target kovalt_cpp_tests -j $(JOBS)
+	build/cpp/kovalt_cpp_tests
+
+pytest: install
+	$(PY) -m pytest -q tests
+
+bench: install
+	$(PY) -m pip install --quiet talipp ta-lib backtesting
+	for script in bench/*.py; do echo "== $$script"; $(PY) $$script || exit 1; done
+
+clean:
+	rm -rf build $(VENV)

@@ -1,0 +1,47 @@
+// Errors raised by the plain C++ code. The binding layer turns each into the
+// Python exception of its kind at the boundary, once; plain code never sees
+// Python.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace kovalt {
+
+enum class ErrorKind {
+    value,          // ValueError: a rejected value ("Invalid timeframe")
+    type,           // TypeError
+    overflow,       // OverflowError: a number that does not fit its type
+    runtime,        // RuntimeError a caller can cause ("Already borrowed")
+    index,          // IndexError
+    stop_iteration, // StopIteration ("No more items")
+    fatal,          // a condition the library treats as impossible; RuntimeError
+};
+
+class Error : public std::exception {
+public:
+    Error(ErrorKind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+
+    ErrorKind kind() const noexcept { return kind_; }
+    const std::string& message() const noexcept { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    ErrorKind kind_;
+    std::string message_;
+};
+
+[[noreturn]] inline void fail(ErrorKind kind, std::string message) {
+    throw Error(kind, std::move(message));
+}
+
+// Ends the current call with a RuntimeError carrying the message; the process
+// goes on.
+[[noreturn]] inline void fatal(std::string message) { fail(ErrorKind::fatal, std::move(message)); }
+
+[[noreturn]] inline void value_error(std::string message) {
+    fail(ErrorKind::value, std::move(message));
+}
+
+} // namespace kovalt

@@ -1,0 +1,69 @@
+// A very small test harness for the plain C++ library: TEST cases register
+// themselves, CHECK records failures with their place, and main() prints one
+// closing line "N passed, N failed".
+#pragma once
+
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kovalt::test {
+
+struct Case {
+    const char* name;
+    std::function<void()> body;
+};
+
+inline std::vector<Case>& registry() {
+    static std::vector<Case> cases;
+    return cases;
+}
+
+inline int& failures_in_case() {
+    static int count = 0;
+    return count;
+}
+
+struct Registrar {
+    Registrar(const char* name, std::function<void()> body) {
+        registry().push_back({name, std::move(body)});
+    }
+};
+
+inline void report(const char* file, int line, const std::string& what) {
+    ++failures_in_case();
+    std::cerr << file << ":" << line << ": " << what << "\n";
+}
+
+template <class A, class B>
+void check_equal(const A& actual, const B& expected, const char* text, const char* file, int line) {
+    if (!(actual == expected)) {
+        std::ostringstream out;
+        out << "CHECK_EQ(" << text << ") failed: got [" << actual << "], expected [" << expected << "]";
+        report(file, line, out.str());
+    }
+}
+
+} // namespace kovalt::test
+
+#define KOVALT_CONCAT_INNER(a, b) a##b
+#define KOVALT_CONCAT(a, b) KOVALT_CONCAT_INNER(a, b)
+#define TEST(name)                                                                              \
+    static void KOVALT_CONCAT(test_, name)();                                                   \
+    static ::kovalt::test::Registrar KOVALT_CONCAT(registrar_, name){#name,                     \
+                                                                     KOVALT_CONCAT(test_, name)}; \
+    static void KOVALT_CONCAT(test_, name)()
+#define CHECK(condition)                                                                        \
+    do {                                                                                        \
+        if (!(condition)) ::kovalt::test::report(__FILE__, __LINE__, "CHECK(" #condition ") failed"); \
+    } while (0)
+#define CHECK_EQ(actual, expected)                                                              \
+    ::kovalt::test::check_equal((actual), (expected), #actual ", " #expected, __FILE__, __LINE__)
+#define CHECK_THROWS(expression)                                                                \
+    do {                                                                                        \
+        bool thrown = false;                                                                    \
+        try { (void)(expression); } catch (...) { thrown = true; }                              \
+        if (!thrown) ::kovalt::test::report(__FILE__, __LINE__, "CHECK_THROWS(" #expression ") did not throw"); \
+    } while (0)
