@@ -1,0 +1,36 @@
+// The two module initialisers and the order in which each module is filled.
+// Both live in one shared library, so the modules share one copy of the code,
+// the type objects and every static.
+#include "core/drawing_py.hpp"
+#include "modules/version.hpp"
+#include "py/module.hpp"
+
+namespace kovalt {
+namespace {
+
+// Each module function is bound to one function of its own.
+std::string lib_version() { return core_version(); }
+std::string core_module_version() { return core_version(); }
+
+bool populate_lib_module(PyObject* module) {
+    return py::add_function<&lib_version>(module, "get_core_version");
+}
+
+bool populate_core_module(PyObject* module) {
+    return py::add_class<LineStyle>(module) && py::add_class<Position>(module) &&
+           py::add_function<&core_module_version>(module, "_get_core_version");
+}
+
+py::ModuleDefinition lib_module{&populate_lib_module, {PyModuleDef_HEAD_INIT, "_lib", "", 0, nullptr}};
+py::ModuleDefinition core_module{&populate_core_module, {PyModuleDef_HEAD_INIT, "kovalt_core", "", 0, nullptr}};
+
+} // namespace
+} // namespace kovalt
+
+extern "C" {
+
+PyMODINIT_FUNC PyInit__lib() { return kovalt::py::initialise_module(kovalt::lib_module); }
+
+PyMODINIT_FUNC PyInit_kovalt_core() { return kovalt::py::initialise_module(kovalt::core_module); }
+
+}

@@ -1,0 +1,137 @@
+#include "py/error.hpp"
+
+#include "py/ref.hpp"
+
+#include <new>
+
+namespace kovalt::py {
+
+void throw_python_error() {
+    if (!PyErr_Occurred()) {
+        PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
+    }
+    throw PythonErrorSet{};
+}
+
+void set_error(const Error& error) noexcept {
+    PyObject* type = PyExc_RuntimeError;
+    switch (error.kind()) {
+    case ErrorKind::value: type = PyExc_ValueError; break;
+    case ErrorKind::type: type = PyExc_TypeError; break;
+    case ErrorKind::overflow: type = PyExc_OverflowError; break;
+    case ErrorKind::index: type = PyExc_IndexError; break;
+    case ErrorKind::stop_iteration: type = PyExc_StopIteration; break;
+    case ErrorKind::runtime:
+    case ErrorKind::fatal: type = PyExc_RuntimeError; break;
+    }
+    PyErr_SetString(type, error.message().c_str());
+}
+
+void translate_exception() noexcept {
+    try {
+        throw;
+    } catch (const PythonErrorSet&) {
+        if (!PyErr_Occurred()) {
+            PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
+        }
+    } catch (const Error& error) {
+        set_error(error);
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+    } catch (...) {
+        PyErr_SetString(PyExc_RuntimeError, "unknown C++ exception");
+    }
+}
+
+std::string type_name_of(PyObject* object) {
+    Ref name = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__"));
+    if (name && PyUnicode_Check(name.get())) {
+        Py_ssize_t size = 0;
+        if (const char* text = PyUnicode_AsUTF8AndSize(name.get(), &size)) {
+            return std::string(text, static_cast<std::size_t>(size));
+        }
+    }
+    PyErr_Clear();
+    return "<failed to extract type name>";
+}
+
+void set_conversion_error(PyObject* object, std::string_view target) {
+    std::string message = "'" + type_name_of(object) + "' object cannot be converted to '";
+    message.append(target);
+    message += "'";
+    PyErr_SetString(PyExc_TypeError, message.c_str());
+}
+
+namespace {
+
+// Fetches the pending error as a normalised exception instance.
+struct PendingError {
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+
+    PendingError() {
+        PyErr_Fetch(&type, &value, &traceback);
+        PyErr_NormalizeException(&type, &value, &traceback);
+        if (traceback && value) PyException_SetTraceback(value, traceback);
+    }
+    void restore() {
+        PyErr_Restore(type, value, traceback);
+        type = value = traceback = nullptr;
+    }
+    ~PendingError() {
+        Py_XDECREF(type);
+        Py_XDECREF(value);
+        Py_XDECREF(traceback);
+    }
+};
+
+} // namespace
+
+void prefix_argument_error(std::string_view name) {
+    if (!PyErr_Occurred()) return;
+    PendingError pending;
+    if (pending.type != PyExc_TypeError || pending.value == nullptr) {
+        pending.restore();
+        return;
+    }
+    std::string message = "argument '";
+    message.append(name);
+    message += "': ";
+    Ref text = Ref::steal(PyObject_Str(pending.value));
+    if (!text) {
+        PyErr_Clear();
+    } else if (const char* utf8 = PyUnicode_AsUTF8AndSize(text.get(), nullptr)) {
+        message += utf8;
+    } else {
+        PyErr_Clear();
+    }
+    Ref replacement = Ref::steal(PyObject_CallFunction(PyExc_TypeError, "s", message.c_str()));
+    if (!replacement) return; // the failure to build it is the pending error now
+    if (PyObject* cause = PyException_GetCause(pending.value)) {
+        PyException_SetCause(replacement.get(), cause); // steals the reference
+    }
+    Py_INCREF(PyExc_TypeError);
+    PyErr_Restore(PyExc_TypeError, replacement.release(), nullptr);
+}
+
+void chain_error(PyObject* type, const std::string& message) {
+    PendingError pending;
+    Ref replacement = Ref::steal(PyObject_CallFunction(type, "s", message.c_str()));
+    if (!replacement) return;
+    if (pending.value) {
+        PyException_SetCause(replacement.get(), pending.value); // steals the reference
+        pending.value = nullptr;
+    }
+    Py_INCREF(type);
+    PyErr_Restore(type, replacement.release(), nullptr);
+}
+
+void set_result_failure() noexcept {
+    if (PyErr_Occurred()) PyErr_Print();
+    PyErr_SetString(PyExc_RuntimeError, "Python API call failed");
+}
+
+} // namespace kovalt::py

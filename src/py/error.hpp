@@ -1,0 +1,52 @@
+// How errors reach Python. Plain code throws kovalt::Error; code that called
+// the interpreter and found its error indicator set throws PythonErrorSet.
+// Every entry point catches once, at the boundary, with translate_exception().
+#pragma once
+
+#include "core/error.hpp"
+#include "py/python.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace kovalt::py {
+
+// Thrown after an interpreter call failed and left its error indicator set.
+struct PythonErrorSet {};
+
+// Throws PythonErrorSet when the indicator is set; a failed call that set no
+// error becomes SystemError, as the interpreter reports it.
+[[noreturn]] void throw_python_error();
+
+// Returns the new reference, or throws when the interpreter call failed.
+inline PyObject* check(PyObject* result) {
+    if (result == nullptr) throw_python_error();
+    return result;
+}
+
+// Sets the Python error for the exception being handled; call inside catch (...).
+void translate_exception() noexcept;
+
+// Sets the Python exception of a plain error's kind.
+void set_error(const Error& error) noexcept;
+
+// The __qualname__ of an object's type, or "<failed to extract type name>".
+std::string type_name_of(PyObject* object);
+
+// TypeError "'<type>' object cannot be converted to '<target>'".
+void set_conversion_error(PyObject* object, std::string_view target);
+
+// Replaces a pending TypeError (exactly TypeError, not a subclass) by one whose
+// text is "argument '<name>': " followed by the first text, with the same
+// cause. Every other pending error is left as it is.
+void prefix_argument_error(std::string_view name);
+
+// Replaces the pending error by `type(message)` whose __cause__ is the error
+// that was pending.
+void chain_error(PyObject* type, const std::string& message);
+
+// Prints the pending error and sets RuntimeError "Python API call failed": the
+// interpreter could not make a result object.
+void set_result_failure() noexcept;
+
+} // namespace kovalt::py

@@ -1,0 +1,253 @@
+// The object model every Python class of both modules shares: a ClassObject
+// holds the class's value inline, a borrow flag and, for thread-bound classes,
+// the number of the thread that made it.
+#pragma once
+
+#include "py/error.hpp"
+#include "py/python.hpp"
+#include "py/thread.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kovalt::py {
+
+// 0 free, n > 0 for n shared borrows, -1 for one exclusive borrow. Atomic so
+// that a shared borrow taken while calls interleave (an argument's Python code
+// running) is never lost.
+class BorrowFlag {
+public:
+    bool try_shared() noexcept {
+        std::int64_t current = value_.load(std::memory_order_relaxed);
+        while (current != -1) {
+            if (value_.compare_exchange_weak(current, current + 1, std::memory_order_acquire)) return true;
+        }
+        return false;
+    }
+    void release_shared() noexcept { value_.fetch_sub(1, std::memory_order_release); }
+
+    bool try_exclusive() noexcept {
+        std::int64_t expected = 0;
+        return value_.compare_exchange_strong(expected, -1, std::memory_order_acquire);
+    }
+    void release_exclusive() noexcept { value_.store(0, std::memory_order_release); }
+
+    void reset() noexcept { value_.store(0, std::memory_order_relaxed); }
+
+private:
+    std::atomic<std::int64_t> value_{0};
+};
+
+// Specialised once per bound value type, in the header of its *_py file:
+//   static constexpr std::string_view name = "Ctx";
+//   static constexpr std::string_view thread_name = "kovalt_core::ctx_py::PyCtx"; // empty: not thread-bound
+//   static void describe(ClassBuilder<V>&);   // members, slots, constructor
+template <class V>
+struct ClassInfo;
+
+template <class V>
+concept BoundClass = requires {
+    { ClassInfo<V>::name } -> std::convertible_to<std::string_view>;
+};
+
+template <class V>
+inline constexpr bool is_thread_bound = !ClassInfo<V>::thread_name.empty();
+
+template <bool ThreadBound>
+struct OwnerSlot {
+    void set(ThreadId) noexcept {}
+};
+template <>
+struct OwnerSlot<true> {
+    ThreadId id = 0;
+    void set(ThreadId thread) noexcept { id = thread; }
+};
+
+template <class V>
+struct ClassObject {
+    PyObject header;
+    V value;
+    BorrowFlag borrow;
+    [[no_unique_address]] OwnerSlot<is_thread_bound<V>> owner;
+};
+
+template <class V>
+ClassObject<V>* as_object(PyObject* object) noexcept {
+    return reinterpret_cast<ClassObject<V>*>(object);
+}
+
+// The type object of a class, made once per process on first need and kept.
+struct TypeCell {
+    PyTypeObject* type = nullptr;
+    allocfunc alloc = nullptr;
+};
+
+template <class V>
+inline TypeCell type_cell;
+
+// The type object, building it on first need. On failure: null, with
+// RuntimeError "An error occurred while initializing class <Name>" whose cause
+// is the error that occurred. Defined in class.hpp.
+template <BoundClass V>
+PyTypeObject* request_type() noexcept;
+
+// The type object for creating or extracting an object: a type that cannot be
+// made here is printed and reported as "failed to create type object for <Name>".
+template <BoundClass V>
+PyTypeObject* type_for_use() noexcept {
+    if (PyTypeObject* type = type_cell<V>.type) return type;
+    if (PyTypeObject* type = request_type<V>()) return type;
+    PyErr_Print();
+    std::string message = "failed to create type object for ";
+    message.append(ClassInfo<V>::name);
+    PyErr_SetString(PyExc_RuntimeError, message.c_str());
+    return nullptr;
+}
+
+void set_unsendable_error(std::string_view thread_name, const char* what) noexcept;
+
+// Moves a value into a new object of its class (or of `type`, a subtype).
+// Null with the Python error set when the object cannot be made; the value is
+// then released by its owner.
+template <BoundClass V>
+PyObject* create_object(V&& value, PyTypeObject* type = nullptr) noexcept {
+    if (type == nullptr) {
+        type = type_for_use<V>();
+        if (type == nullptr) return nullptr;
+    }
+    allocfunc alloc = type == type_cell<V>.type ? type_cell<V>.alloc
+                                               : reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
+    if (alloc == nullptr) alloc = PyType_GenericAlloc;
+    PyObject* object = alloc(type, 0);
+    if (object == nullptr) {
+        if (!PyErr_Occurred()) {
+            PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
+        }
+        return nullptr;
+    }
+    ClassObject<V>* instance = as_object<V>(object);
+    new (&instance->value) V(std::move(value));
+    new (&instance->borrow) BorrowFlag();
+    instance->owner.set(current_thread_id());
+    return object;
+}
+
+template <BoundClass V>
+PyObject* create_object(const V& value) noexcept {
+    V copy(value);
+    return create_object<V>(std::move(copy));
+}
+
+// Checks that `object` is of class V (or a subtype) and, for a thread-bound
+// class, that it is used on the thread that made it. Null with the Python
+// error set otherwise.
+template <BoundClass V>
+ClassObject<V>* checked_object(PyObject* object) noexcept {
+    PyTypeObject* type = type_for_use<V>();
+    if (type == nullptr) return nullptr;
+    if (Py_TYPE(object) != type && !PyType_IsSubtype(Py_TYPE(object), type)) {
+        set_conversion_error(object, ClassInfo<V>::name);
+        return nullptr;
+    }
+    ClassObject<V>* instance = as_object<V>(object);
+    if constexpr (is_thread_bound<V>) {
+        if (instance->owner.id != current_thread_id()) {
+            set_unsendable_error(ClassInfo<V>::thread_name, "sent to another thread");
+            return nullptr;
+        }
+    }
+    return instance;
+}
+
+// A borrow of an object's value for the length of a call: shared (const V&)
+// or exclusive (V&), with a reference on the object; both released on every
+// exit path.
+template <BoundClass V, bool Exclusive>
+class Borrow {
+public:
+    Borrow() = default;
+    Borrow(const Borrow&) = delete;
+    Borrow& operator=(const Borrow&) = delete;
+    Borrow(Borrow&& other) noexcept : instance_(std::exchange(other.instance_, nullptr)) {}
+    Borrow& operator=(Borrow&& other) noexcept {
+        if (this != &other) {
+            release();
+            instance_ = std::exchange(other.instance_, nullptr);
+        }
+        return *this;
+    }
+    ~Borrow() { release(); }
+
+    // False with the Python error set: wrong type, foreign thread, or
+    // RuntimeError "Already borrowed" / "Already mutably borrowed".
+    bool take(PyObject* object) noexcept {
+        ClassObject<V>* instance = checked_object<V>(object);
+        if (instance == nullptr) return false;
+        if constexpr (Exclusive) {
+            if (!instance->borrow.try_exclusive()) {
+                PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
+                return false;
+            }
+        } else {
+            if (!instance->borrow.try_shared()) {
+                PyErr_SetString(PyExc_RuntimeError, "Already mutably borrowed");
+                return false;
+            }
+        }
+        Py_INCREF(object);
+        instance_ = instance;
+        return true;
+    }
+
+    std::conditional_t<Exclusive, V&, const V&> value() const noexcept { return instance_->value; }
+    PyObject* object() const noexcept { return reinterpret_cast<PyObject*>(instance_); }
+    explicit operator bool() const noexcept { return instance_ != nullptr; }
+
+    void release() noexcept {
+        if (instance_ == nullptr) return;
+        if constexpr (Exclusive) {
+            instance_->borrow.release_exclusive();
+        } else {
+            instance_->borrow.release_shared();
+        }
+        Py_DECREF(reinterpret_cast<PyObject*>(std::exchange(instance_, nullptr)));
+    }
+
+private:
+    ClassObject<V>* instance_ = nullptr;
+};
+
+template <BoundClass V>
+using SharedBorrow = Borrow<V, false>;
+template <BoundClass V>
+using ExclusiveBorrow = Borrow<V, true>;
+
+// The destruction slot of every class. A thread-bound object dropped on a
+// foreign thread keeps its value (its handles are never given back) and the
+// drop is reported as an unraisable RuntimeError; the object's memory is freed
+// either way.
+void free_object(PyObject* object) noexcept;
+
+template <BoundClass V>
+void dealloc_object(PyObject* object) noexcept {
+    LockMarker marker;
+    ClassObject<V>* instance = as_object<V>(object);
+    bool keep_value = false;
+    if constexpr (is_thread_bound<V>) {
+        if (instance->owner.id != marker.thread_id()) {
+            PyObject *type, *value, *traceback;
+            PyErr_Fetch(&type, &value, &traceback);
+            set_unsendable_error(ClassInfo<V>::thread_name, "being dropped on another thread");
+            PyErr_WriteUnraisable(nullptr);
+            PyErr_Restore(type, value, traceback);
+            keep_value = true;
+        }
+    }
+    if (!keep_value) instance->value.~V();
+    free_object(object);
+}
+
+} // namespace kovalt::py
