@@ -24,14 +24,17 @@ $(VENV)/.ready: pyproject.toml
 install: venv
 	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install --quiet --no-build-isolation --no-deps .
 
-cpp-tests: venv
+# The C++ unit tests and the binding-layer probe module share one build tree.
+build/cpp/build.ninja: CMakeLists.txt | venv
 	$(VENV)/bin/cmake -S . -B build/cpp -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVALT_CPP_TESTS=ON \
-		-DPython_EXECUTABLE=$(abspath $(PY)) > /dev/null
-	$(VENV)/bin/cmake --build build/cpp --target kovalt_cpp_tests -j $(JOBS)
+		-DKOVALT_PROBE=ON -DPython_EXECUTABLE=$(abspath $(PY)) $(CMAKE_ARGS) > /dev/null
+
+cpp-tests: build/cpp/build.ninja
+	$(VENV)/bin/cmake --build build/cpp --target kovalt_cpp_tests kovalt_probe -j $(JOBS)
 	build/cpp/kovalt_cpp_tests
 
-pytest: install
-	$(PY) -m pytest -q tests
+pytest: install cpp-tests
+	KOVALT_PROBE_DIR=$(abspath build/cpp/probe) $(PY) -m pytest -q tests
 
 bench: install
 	$(PY) -m pip install --quiet talipp ta-lib backtesting

@@ -129,8 +129,8 @@ bool check_required(const MethodRecord& record, PyObject* const* slots) {
 
 } // namespace
 
-bool bind_fast(const MethodRecord& record, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-               PyObject** slots) noexcept {
+bool bind_fast_slow_path(const MethodRecord& record, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                         PyObject** slots) noexcept {
     const std::size_t count = record.params.size();
     if (!check_positional_count(record, nargs)) return false;
     for (Py_ssize_t i = 0; i < nargs; ++i) slots[i] = args[i];

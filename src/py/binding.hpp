@@ -58,8 +58,23 @@ std::string signature_text(const std::vector<Param>& params, bool with_self);
 // Binds a fast call's arguments to slots (borrowed references, null when
 // omitted). False with TypeError set when the count, a keyword or a required
 // parameter does not fit.
-bool bind_fast(const MethodRecord& record, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-               PyObject** slots) noexcept;
+bool bind_fast_slow_path(const MethodRecord& record, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                         PyObject** slots) noexcept;
+
+// The common call, positional arguments only and no required one missing, is
+// bound inline (required parameters come first); keywords and errors take the
+// full path.
+inline bool bind_fast(const MethodRecord& record, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                      PyObject** slots) noexcept {
+    const std::size_t count = record.params.size();
+    const std::size_t given = static_cast<std::size_t>(nargs);
+    if (kwnames == nullptr && given <= count && given >= record.required_count) {
+        for (std::size_t i = 0; i < given; ++i) slots[i] = args[i];
+        for (std::size_t i = given; i < count; ++i) slots[i] = nullptr;
+        return true;
+    }
+    return bind_fast_slow_path(record, args, nargs, kwnames, slots);
+}
 // The same for a positional tuple and a keyword dict (constructors).
 bool bind_tuple(const MethodRecord& record, PyObject* args, PyObject* kwargs, PyObject** slots) noexcept;
 

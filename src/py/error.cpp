@@ -58,7 +58,9 @@ std::string type_name_of(PyObject* object) {
 }
 
 void set_conversion_error(PyObject* object, std::string_view target) {
-    std::string message = "'" + type_name_of(object) + "' object cannot be converted to '";
+    std::string message = "'";
+    message += type_name_of(object);
+    message += "' object cannot be converted to '";
     message.append(target);
     message += "'";
     PyErr_SetString(PyExc_TypeError, message.c_str());

@@ -15,25 +15,27 @@
 
 namespace kovalt::py {
 
-// 0 free, n > 0 for n shared borrows, -1 for one exclusive borrow. Atomic so
-// that a shared borrow taken while calls interleave (an argument's Python code
-// running) is never lost.
+// 0 free, n > 0 for n shared borrows, -1 for one exclusive borrow. Every
+// access happens with the interpreter lock held, and calls interleave only
+// where Python code runs (an argument's conversion), never inside one of these
+// steps; so plain atomic loads and stores suffice and no locked
+// read-modify-write is paid on each call.
 class BorrowFlag {
 public:
     bool try_shared() noexcept {
-        std::int64_t current = value_.load(std::memory_order_relaxed);
-        while (current != -1) {
-            if (value_.compare_exchange_weak(current, current + 1, std::memory_order_acquire)) return true;
-        }
-        return false;
+        const std::int64_t current = value_.load(std::memory_order_relaxed);
+        if (current == -1) return false;
+        value_.store(current + 1, std::memory_order_relaxed);
+        return true;
     }
-    void release_shared() noexcept { value_.fetch_sub(1, std::memory_order_release); }
+    void release_shared() noexcept { value_.store(value_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed); }
 
     bool try_exclusive() noexcept {
-        std::int64_t expected = 0;
-        return value_.compare_exchange_strong(expected, -1, std::memory_order_acquire);
+        if (value_.load(std::memory_order_relaxed) != 0) return false;
+        value_.store(-1, std::memory_order_relaxed);
+        return true;
     }
-    void release_exclusive() noexcept { value_.store(0, std::memory_order_release); }
+    void release_exclusive() noexcept { value_.store(0, std::memory_order_relaxed); }
 
     void reset() noexcept { value_.store(0, std::memory_order_relaxed); }
 
@@ -240,7 +242,7 @@ void dealloc_object(PyObject* object) noexcept {
         if (instance->owner.id != marker.thread_id()) {
             PyObject *type, *value, *traceback;
             PyErr_Fetch(&type, &value, &traceback);
-            set_unsendable_error(ClassInfo<V>::thread_name, "being dropped on another thread");
+            set_unsendable_error(ClassInfo<V>::thread_name, "is being dropped on another thread");
             PyErr_WriteUnraisable(nullptr);
             PyErr_Restore(type, value, traceback);
             keep_value = true;

@@ -17,8 +17,11 @@ struct ThreadState {
     std::uint32_t lock_depth = 0; // nesting of entry points on this thread
 };
 
+// Initial-exec: read at a fixed offset from the thread pointer instead of
+// through a call, since every entry point reads it. The state is 16 bytes, well
+// within the static TLS room the loader keeps for libraries opened later.
 inline ThreadState& thread_state() noexcept {
-    static thread_local ThreadState state;
+    static thread_local ThreadState state __attribute__((tls_model("initial-exec")));
     return state;
 }
 
