@@ -1,7 +1,11 @@
 // The two module initialisers and the order in which each module is filled.
 // Both live in one shared library, so the modules share one copy of the code,
 // the type objects and every static.
+#include "core/ctx_py.hpp"
 #include "core/drawing_py.hpp"
+#include "core/ohlcv_py.hpp"
+#include "core/sym_py.hpp"
+#include "core/timeframe_py.hpp"
 #include "modules/version.hpp"
 #include "py/module.hpp"
 
@@ -17,7 +21,9 @@ bool populate_lib_module(PyObject* module) {
 }
 
 bool populate_core_module(PyObject* module) {
-    return py::add_class<LineStyle>(module) && py::add_class<Position>(module) &&
+    return py::add_class<Timeframe>(module) && py::add_class<Sym>(module) && py::add_class<SymKind>(module) &&
+           py::add_class<ArcOhlcv>(module) && py::add_class<PyCtx>(module) && py::add_class<OhlcvBar>(module) &&
+           py::add_class<LineStyle>(module) && py::add_class<Position>(module) && py::add_class<CtxSkip>(module) &&
            py::add_function<&core_module_version>(module, "_get_core_version");
 }
 

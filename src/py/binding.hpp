@@ -408,10 +408,10 @@ struct NextSlot {
 
 // __iter__ of an object that is its own iterator: checks the object like any
 // method does and gives it back.
-template <BoundClass V>
+template <BoundClass V, bool Exclusive>
 PyObject* iter_self(PyObject* self) noexcept {
     LockMarker marker;
-    SharedBorrow<V> borrow;
+    Borrow<V, Exclusive> borrow;
     if (!borrow.take(self)) return nullptr;
     return Py_NewRef(self);
 }

@@ -129,8 +129,10 @@ public:
         tables_.add_slot(Py_mp_subscript, reinterpret_cast<void*>(&SubscriptSlot<F>::call));
         return *this;
     }
+    // __iter__ giving the object itself, under a shared or an exclusive borrow.
+    template <bool Exclusive = false>
     ClassBuilder& iter_self() {
-        tables_.add_slot(Py_tp_iter, reinterpret_cast<void*>(&py::iter_self<V>));
+        tables_.add_slot(Py_tp_iter, reinterpret_cast<void*>(&py::iter_self<V, Exclusive>));
         return *this;
     }
     template <auto F>

@@ -67,6 +67,24 @@ struct FromPython<std::int64_t> {
 };
 
 template <>
+struct FromPython<std::int32_t> {
+    static bool convert(PyObject* object, std::int32_t& out) noexcept {
+        long long value = PyLong_AsLongLong(object);
+        if (value == -1 && PyErr_Occurred()) return false;
+        if (value < INT32_MIN || value > INT32_MAX) {
+            PyErr_SetString(PyExc_OverflowError, value < 0 ? "signed integer is less than minimum"
+                                                           : "signed integer is greater than maximum");
+            return false;
+        }
+        out = static_cast<std::int32_t>(value);
+        return true;
+    }
+    static std::int32_t absent(const Default& fallback) noexcept {
+        return static_cast<std::int32_t>(fallback.int_value);
+    }
+};
+
+template <>
 struct FromPython<std::uint64_t> {
     static bool convert(PyObject* object, std::uint64_t& out) noexcept {
         Ref index;

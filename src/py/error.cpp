@@ -132,6 +132,7 @@ void chain_error(PyObject* type, const std::string& message) {
 }
 
 void set_result_failure() noexcept {
+    if (PyErr_Occurred() && !PyErr_ExceptionMatches(PyExc_MemoryError)) return;
     if (PyErr_Occurred()) PyErr_Print();
     PyErr_SetString(PyExc_RuntimeError, "Python API call failed");
 }

@@ -45,8 +45,10 @@ void prefix_argument_error(std::string_view name);
 // that was pending.
 void chain_error(PyObject* type, const std::string& message);
 
-// Prints the pending error and sets RuntimeError "Python API call failed": the
-// interpreter could not make a result object.
+// The interpreter could not make a result object. An error of the value itself
+// (a datetime whose year Python cannot hold, a timedelta beyond its range)
+// passes as it is; running out of memory (or no error at all) is printed and
+// becomes RuntimeError "Python API call failed".
 void set_result_failure() noexcept;
 
 } // namespace kovalt::py

@@ -1,0 +1,68 @@
+// Conversion of UTC instants and durations to and from Python's datetime and
+// timedelta. The stable C interface has no datetime API, so the conversions go
+// through the objects' attributes and the cached classes of the datetime
+// module.
+#pragma once
+
+#include "core/datetime.hpp"
+#include "py/convert.hpp"
+
+namespace kovalt::py {
+
+inline constexpr std::string_view datetime_target = "PyDateTime";
+inline constexpr std::string_view timedelta_target = "PyDelta";
+
+// A datetime (subclasses included) carrying a time zone whose offset is zero:
+// datetime.timezone.utc, zoneinfo's or pytz's UTC alike. A naive datetime is
+// refused with TypeError "expected a datetime with non-None tzinfo", another
+// offset with ValueError "expected datetime.timezone.utc".
+bool instant_from_python(PyObject* object, Instant& out);
+// A new datetime with tzinfo datetime.timezone.utc; nanoseconds are truncated
+// to microseconds. Null with the interpreter's error for a year it cannot hold.
+PyObject* instant_to_python(Instant instant);
+
+bool duration_from_python(PyObject* object, Duration& out);
+PyObject* duration_to_python(Duration duration);
+
+// Whether `object` is a datetime.datetime (or a subclass).
+bool is_datetime(PyObject* object);
+
+template <>
+struct FromPython<Instant> {
+    static bool convert(PyObject* object, Instant& out) { return instant_from_python(object, out); }
+    static Instant absent(const Default&) { return Instant{}; }
+};
+template <>
+struct ToPython<Instant> {
+    static PyObject* convert(Instant instant) { return instant_to_python(instant); }
+};
+// An optional time: None, and pandas' NaT ("not a time"), mean no time, so a
+// frame made by to_pandas() reads back.
+bool is_not_a_time(PyObject* object);
+
+template <>
+struct FromPython<std::optional<Instant>> {
+    static bool convert(PyObject* object, std::optional<Instant>& out) {
+        if (object == Py_None || is_not_a_time(object)) {
+            out.reset();
+            return true;
+        }
+        Instant instant;
+        if (!instant_from_python(object, instant)) return false;
+        out = instant;
+        return true;
+    }
+    static std::optional<Instant> absent(const Default&) { return std::nullopt; }
+};
+
+template <>
+struct FromPython<Duration> {
+    static bool convert(PyObject* object, Duration& out) { return duration_from_python(object, out); }
+    static Duration absent(const Default&) { return Duration{}; }
+};
+template <>
+struct ToPython<Duration> {
+    static PyObject* convert(Duration duration) { return duration_to_python(duration); }
+};
+
+} // namespace kovalt::py

@@ -1,0 +1,256 @@
+"""Bar series: the class Ohlcv, shared handles, slicing, resampling and the
+pandas bridge."""
+
+import datetime as dt
+import math
+import zoneinfo
+
+import numpy
+import pandas
+import pytest
+import pytz
+
+from kovalt_core import Ohlcv, OhlcvBar, Timeframe
+
+UTC = dt.timezone.utc
+START = dt.datetime(2024, 1, 1, tzinfo=UTC)
+
+
+def hourly_bars(count, start=START, step=dt.timedelta(hours=1)):
+    return [
+        OhlcvBar(start + i * step, start + (i + 1) * step, 10.0 + i, 11.0 + i, 9.0 + i, 10.5 + i, 100.0 + i)
+        for i in range(count)
+    ]
+
+
+def closes(series):
+    return [bar.close for bar in series.bars]
+
+
+def test_empty_series():
+    series = Ohlcv()
+    assert len(series) == 0 and not series
+    assert series[0] is None and series[-1] is None
+    assert series.pop() is None and series.shift() is None
+    assert series.bars == [] and series.open == [] and series.open_time == []
+    assert str(series.timeframe) == "?"
+    assert series.sanity_check() == (False, "ohlcv is empty")
+    assert list(series) == []
+    assert Ohlcv.__text_signature__ == "()"
+
+
+def test_indexing_popping_and_iteration():
+    series = Ohlcv.from_bars(hourly_bars(3))
+    assert [series[i].close for i in (0, -1, -3)] == [10.5, 12.5, 10.5]
+    assert series[3] is None and series[-4] is None
+    assert [bar.close for bar in series] == [10.5, 11.5, 12.5]
+    assert 5 not in series
+    with pytest.raises(OverflowError):
+        series[2**31]
+    with pytest.raises(TypeError):
+        series[1:2]
+    series[0].close = 99.0  # a copy: the series is unchanged
+    assert series[0].close == 10.5
+    assert series.pop().close == 12.5 and series.shift().close == 10.5
+    assert closes(series) == [11.5]
+
+
+def test_handles_share_the_series_and_results_do_not():
+    series = Ohlcv.from_bars(hourly_bars(3))
+    shared, also_shared = series.copy(), series.ref()
+    independent = [series.head(len(series)), series.slice(slice(None)), series.tail(3)]
+    shared.push(hourly_bars(1)[0])
+    assert len(series) == len(also_shared) == 4
+    assert [len(other) for other in independent] == [3, 3, 3]
+    series.timeframe = Timeframe.Days(1)
+    assert str(also_shared.timeframe) == "1D"
+    with pytest.raises(AttributeError, match="^can't delete attribute$"):
+        del series.timeframe
+
+
+@pytest.mark.parametrize(
+    "bounds, expected",
+    [
+        ((1, 3), [1, 2]),
+        ((-2, None), [3, 4]),
+        ((None,), [0, 1, 2, 3, 4]),
+        ((0, 4, 2), [0, 2]),  # a positive step is honoured, as in Python's own slicing
+        ((None, None, 3), [0, 3]),
+        ((3, 1), []),
+        ((7, 9), []),
+    ],
+)
+def test_slice(bounds, expected):
+    series = Ohlcv.from_bars(hourly_bars(5))
+    series.timeframe = Timeframe.Hours(1)
+    result = series.slice(slice(*bounds))
+    assert closes(result) == [10.5 + i for i in expected]
+    assert str(result.timeframe) == "1h"
+
+
+@pytest.mark.parametrize(
+    "bounds, message", [((None, None, -1), "Negative step is not supported"), ((0, 4, 0), "slice step cannot be zero")]
+)
+def test_slice_refused_steps(bounds, message):
+    with pytest.raises(RuntimeError, match=f"^{message}$"):
+        Ohlcv.from_bars(hourly_bars(5)).slice(slice(*bounds))
+
+
+def test_head_tail_extend():
+    series = Ohlcv.from_bars(hourly_bars(3))
+    assert closes(series.head(10)) == [10.5, 11.5, 12.5]
+    assert closes(series.tail(2)) == [11.5, 12.5]
+    assert len(series.tail(0)) == 0
+    with pytest.raises(OverflowError):
+        series.head(-1)
+    with pytest.raises(RuntimeError, match="^Already mutably borrowed$"):
+        series.extend(series)
+    series.extend(series.copy())
+    assert closes(series) == [10.5, 11.5, 12.5] * 2
+
+
+def test_conversions_happen_before_the_series_changes():
+    series = Ohlcv.from_bars(hourly_bars(2))
+    bar = hourly_bars(1)[0]
+    with pytest.raises(TypeError, match="^argument 'bars': 'int' object cannot be converted to 'OhlcvBar'$"):
+        series.push_many([bar, 5])
+    with pytest.raises(TypeError, match="^argument 'bars': Can't extract `str` to `Vec`$"):
+        series.push_many("bars")
+    with pytest.raises(TypeError, match="^argument 'other': 'list' object cannot be converted to 'Ohlcv'$"):
+        series.extend([])
+    with pytest.raises(TypeError, match="^argument 'ascending': 'int' object cannot be converted to 'PyBool'$"):
+        series.sort(1)
+    with pytest.raises(TypeError, match="^argument 'slice': 'int' object cannot be converted to 'PySlice'$"):
+        series.slice(1)
+    assert len(series) == 2
+
+
+def test_sort_reverse_clear():
+    times = [START + dt.timedelta(hours=h) for h in (3, 1)]
+    series = Ohlcv.from_bars([OhlcvBar(open_time=times[0]), OhlcvBar(), OhlcvBar(open_time=times[1])])
+    series.sort(True)
+    assert series.open_time == [None, times[1], times[0]]
+    series.sort(False)
+    assert series.open_time == [times[0], times[1], None]
+    series.reverse()
+    assert series.open_time == [None, times[1], times[0]]
+    series.timeframe = Timeframe.Hours(1)
+    series.clear()
+    assert len(series) == 0 and str(series.timeframe) == "1h"
+
+
+def test_columns_and_sanity_check():
+    series = Ohlcv.from_bars(hourly_bars(2))
+    assert series.open == [10.0, 11.0] and series.volume == [100.0, 101.0]
+    assert series.close_time == [START + dt.timedelta(hours=1), START + dt.timedelta(hours=2)]
+    assert series.sanity_check() == (True, None)
+    series.push(OhlcvBar(START, None, 1, 1, 1, 1, float("nan")))
+    assert series.sanity_check() == (
+        False,
+        "bar[2 | Some(2024-01-01T00:00:00Z) | None]: close_time <= open_time, open_time < prev_bar.close_time, "
+        "close_time <= prev_bar.close_time, open_time <= prev_bar.open_time, volume is NaN",
+    )
+
+
+def test_resample_by_count_duration_and_grid():
+    series = Ohlcv.from_bars(hourly_bars(5))
+    by_ticks = series.resample(Timeframe.Ticks(2), False)
+    assert str(by_ticks.timeframe) == "2T" and len(by_ticks) == 3
+    first = by_ticks[0]
+    assert (first.open, first.high, first.low, first.close, first.volume) == (10.0, 12.0, 9.0, 11.5, 201.0)
+    by_length = series.resample(Timeframe.Hours(2), False)
+    assert closes(by_length) == [11.5, 13.5, 14.5]
+    with pytest.raises(RuntimeError, match="^Unknown timeframe$"):
+        series.resample(Timeframe.Unknown(), False)
+
+
+def test_aligned_hours_close_at_midnight_and_pass_the_sanity_check():
+    # Five-hour buckets restart at midnight: the 20:00 bucket closes at
+    # midnight, not at 01:00 after the next day's first bucket has opened.
+    series = Ohlcv.from_bars(hourly_bars(30, start=START))
+    resampled = series.resample(Timeframe.Hours(5), True)
+    keys = [(bar.open_time.day, bar.open_time.hour, bar.close_time.day, bar.close_time.hour) for bar in resampled]
+    assert keys[:6] == [(1, 0, 1, 5), (1, 5, 1, 10), (1, 10, 1, 15), (1, 15, 1, 20), (1, 20, 2, 0), (2, 0, 2, 5)]
+    assert resampled.sanity_check() == (True, None)
+
+
+FRAME_COLUMNS = ["open_time", "close_time", "open", "high", "low", "close", "volume"]
+
+
+def test_to_pandas_and_back_gives_the_same_bars():
+    bars = hourly_bars(4)
+    bars[2].close_time = None  # a missing time becomes NaT and reads back as None
+    series = Ohlcv.from_bars(bars)
+    frame = series.to_pandas()
+    assert isinstance(frame, pandas.DataFrame) and list(frame.columns) == FRAME_COLUMNS
+    assert pandas.isna(frame["close_time"][2])
+    back = Ohlcv.from_pandas(frame, Timeframe.Hours(1))
+    assert [str(bar) for bar in back.bars] == [str(bar) for bar in bars]
+    assert str(back.timeframe) == "1h"
+
+
+@pytest.mark.parametrize("zone", ["UTC", zoneinfo.ZoneInfo("UTC"), pytz.utc], ids=["str", "zoneinfo", "pytz"])
+def test_from_pandas_reads_every_utc_zone(zone):
+    times = pandas.date_range("2024-01-01", periods=3, freq="h", tz=zone)
+    frame = pandas.DataFrame({"time": times, "close": [1.0, 2, 3]})
+    series = Ohlcv.from_pandas(frame)
+    assert series.open_time == series.close_time == [START + dt.timedelta(hours=h) for h in range(3)]
+    assert series.close == [1.0, 2.0, 3.0] and math.isnan(series[0].open)
+
+
+def test_from_pandas_refuses_other_offsets():
+    frame = pandas.DataFrame({"open_time": pandas.date_range("2024-01-01", periods=2, freq="h", tz="Europe/Paris")})
+    with pytest.raises(ValueError, match="^expected datetime.timezone.utc$"):
+        Ohlcv.from_pandas(frame)
+    naive = pandas.DataFrame({"open_time": pandas.date_range("2024-01-01", periods=2, freq="h")})
+    with pytest.raises(TypeError, match="^expected a datetime with non-None tzinfo$"):
+        Ohlcv.from_pandas(naive)
+
+
+class Columns:
+    def __init__(self, **columns):
+        self.__dict__.update(columns)
+
+
+@pytest.mark.parametrize(
+    "columns, check",
+    [
+        (dict(), lambda s: len(s) == 0),
+        (dict(close=[1, 2, 3, 4]), lambda s: s.close == [1.0, 2.0, 3.0, 4.0] and s.open_time == [None] * 4),
+        (dict(close=numpy.arange(3)), lambda s: s.close == [0.0, 1.0, 2.0]),
+        (dict(close=numpy.array([True, False])), lambda s: s.close == [1.0, 0.0]),
+        (dict(open_time=None, time=[START], close=[1.0]), lambda s: s.open_time == [None] and s.close_time == [START]),
+        (dict(time=[START], close_time=[None], close=[1.0]), lambda s: s.open_time == [START] and s.close_time == [None]),
+    ],
+)
+def test_from_pandas_on_stand_in_objects(columns, check):
+    assert check(Ohlcv.from_pandas(Columns(**columns)))
+
+
+@pytest.mark.parametrize(
+    "columns, error, message",
+    [
+        (dict(open="1,2"), TypeError, "Can't extract `str` to `Vec`"),
+        (dict(open=5), TypeError, "'int' object cannot be converted to 'Sequence'"),
+        (dict(open=[1.0, None]), TypeError, "must be real number, not NoneType"),
+        (dict(open_time=[START, START], open=[1.0]), RuntimeError, None),
+    ],
+)
+def test_from_pandas_errors(columns, error, message):
+    with pytest.raises(error) as raised:
+        Ohlcv.from_pandas(Columns(**columns))
+    if message is not None:
+        assert str(raised.value) == message
+    else:
+        assert "open" in str(raised.value)
+
+
+def test_from_pandas_converts_the_timeframe_first():
+    class Exploding:
+        def __getattr__(self, name):
+            raise KeyError(name)
+
+    with pytest.raises(TypeError, match="^argument 'timeframe': 'int' object cannot be converted to 'Timeframe'$"):
+        Ohlcv.from_pandas(Exploding(), 5)
+    with pytest.raises(KeyError):
+        Ohlcv.from_pandas(Exploding())
