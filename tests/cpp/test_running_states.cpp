@@ -1,0 +1,563 @@
+// The running states and routines the indicator steps share. Each case feeds a
+// small vector one value per step, the way a step does (append, then call),
+// and compares every step's result bit for bit with a value worked by hand
+// (NaN must be NaN, the sign of zeros and infinities must match). Where a
+// value is not a short fraction, the comment gives the arithmetic in doubles.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <iomanip>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "check.hpp"
+#include "runtime/running_states.hpp"
+
+namespace {
+
+using namespace kovalt;
+using Values = std::vector<double>;
+using Offsets = std::vector<std::optional<std::int64_t>>;
+
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr std::int64_t huge = 1'000'000'000'000'000; // 10**15
+constexpr std::int64_t int64_min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t int64_max = std::numeric_limits<std::int64_t>::max();
+
+bool same(double actual, double expected) {
+    if (std::isnan(expected)) return std::isnan(actual);
+    return actual == expected && std::signbit(actual) == std::signbit(expected);
+}
+
+// Appends each input to a series and records the routine's result per step.
+Values run(const Values& inputs, const std::function<double(const FloatSeries&)>& step) {
+    FloatSeries x;
+    Values results;
+    for (double input : inputs) {
+        x.push(input);
+        results.push_back(step(x));
+    }
+    return results;
+}
+
+Offsets run_offsets(const Values& inputs, const std::function<std::optional<std::int64_t>(const FloatSeries&)>& step) {
+    FloatSeries x;
+    Offsets results;
+    for (double input : inputs) {
+        x.push(input);
+        results.push_back(step(x));
+    }
+    return results;
+}
+
+std::string show(const Values& values) {
+    std::ostringstream out;
+    out << std::setprecision(17) << "[";
+    for (std::size_t i = 0; i < values.size(); ++i) out << (i ? ", " : "") << values[i];
+    return out.str() + "]";
+}
+
+std::string show(const Offsets& offsets) {
+    std::ostringstream out;
+    out << "[";
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        out << (i ? ", " : "");
+        if (offsets[i]) out << *offsets[i]; else out << "None";
+    }
+    return out.str() + "]";
+}
+
+void expect(const char* what, const Values& actual, const Values& expected, int line) {
+    bool equal = actual.size() == expected.size();
+    for (std::size_t i = 0; equal && i < actual.size(); ++i) equal = same(actual[i], expected[i]);
+    if (!equal) kovalt::test::report(__FILE__, line, std::string(what) + ": got " + show(actual) + ", expected " + show(expected));
+}
+
+void expect(const char* what, const Offsets& actual, const Offsets& expected, int line) {
+    if (actual != expected) kovalt::test::report(__FILE__, line, std::string(what) + ": got " + show(actual) + ", expected " + show(expected));
+}
+
+#define EXPECT_SERIES(what, actual, expected) expect(what, actual, expected, __LINE__)
+
+// Runs `body` and checks it took well under a second: huge lengths must not
+// loop or allocate by the length.
+void expect_prompt(const char* what, const std::function<void()>& body, int line) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (elapsed > std::chrono::milliseconds(500)) kovalt::test::report(__FILE__, line, std::string(what) + " was not prompt");
+}
+
+Values ramp(int count) {
+    Values values;
+    for (int i = 1; i <= count; ++i) values.push_back(i);
+    return values;
+}
+
+} // namespace
+
+// ---- Number rules -----------------------------------------------------------
+
+TEST(max_and_min_propagate_nan_where_std_max_does_not) {
+    CHECK(std::isnan(max_or_nan(1.0, nan_value)));
+    CHECK(std::isnan(max_or_nan(nan_value, 1.0)));
+    CHECK(std::isnan(min_or_nan(1.0, nan_value)));
+    CHECK(std::isnan(min_or_nan(nan_value, 1.0)));
+    CHECK_EQ(std::max(1.0, nan_value), 1.0); // the library's max must not behave like this
+    CHECK_EQ(max_or_nan(2.0, 3.0), 3.0);
+    CHECK_EQ(min_or_nan(2.0, 3.0), 2.0);
+    CHECK(same(max_or_nan(-0.0, 0.0), -0.0)); // equal values: the first operand
+    CHECK_EQ(nz(nan_value), 0.0);
+    CHECK_EQ(nz(-2.5), -2.5);
+}
+
+TEST(length_from_float_truncates_and_saturates) {
+    CHECK_EQ(length_from_float(2.9), 2);
+    CHECK_EQ(length_from_float(-2.9), -2);
+    CHECK_EQ(length_from_float(nan_value), 0);
+    CHECK_EQ(length_from_float(1e300), int64_max);
+    CHECK_EQ(length_from_float(inf), int64_max);
+    CHECK_EQ(length_from_float(-1e300), int64_min);
+    CHECK_EQ(length_from_float(-9223372036854775808.0), int64_min);
+    CHECK_EQ(length_from_float(std::sqrt(14.0)), 3); // the final window of hma's default
+}
+
+// ---- Window sums and simple averages ----------------------------------------
+
+TEST(sma_warms_up_on_the_length_th_number) {
+    SmaState state;
+    EXPECT_SERIES("sma 3 over 1, 2, 3, 4", run({1, 2, 3, 4}, [&](const FloatSeries& x) { return sma_update(state, x, 3); }),
+                  (Values{nan_value, nan_value, 2, 3}));
+    // The NaN counts as 0 in the window and does not count toward the warm-up:
+    // step 4 has (3 + 2 + 0) / 3, step 5 (4 + 3 + 2) / 3.
+    SmaState gapped;
+    EXPECT_SERIES("sma 3 over 1, NaN, 2, 3, 4",
+                  run({1, nan_value, 2, 3, 4}, [&](const FloatSeries& x) { return sma_update(gapped, x, 3); }),
+                  (Values{nan_value, nan_value, nan_value, 5.0 / 3.0, 3}));
+    CHECK_EQ(gapped.valid_count, 4u);
+}
+
+TEST(sum_update_window_sum_and_no_length) {
+    SmaState state;
+    EXPECT_SERIES("sum 2 over 1, 2, 4, NaN, 8",
+                  run({1, 2, 4, nan_value, 8}, [&](const FloatSeries& x) { return sum_update(state, x, 2); }),
+                  (Values{nan_value, 3, 6, 4, 8}));
+    // Without a length the drop-out is the newest value: NaN results, and the
+    // sum is (x + sum) - x each step.
+    SmaState unbounded;
+    EXPECT_SERIES("sum without a length", run({1, 2, 3}, [&](const FloatSeries& x) { return sum_update(unbounded, x, std::nullopt); }),
+                  (Values{nan_value, nan_value, nan_value}));
+    CHECK_EQ(unbounded.sum, 0.0);
+    CHECK_EQ(unbounded.valid_count, 3u);
+    SmaState unbounded_average;
+    EXPECT_SERIES("sma without a length", run({1, 2}, [&](const FloatSeries& x) { return sma_update(unbounded_average, x, std::nullopt); }),
+                  (Values{nan_value, nan_value}));
+}
+
+TEST(sma_infinite_input_makes_the_sum_nan_for_good) {
+    // Length 1: inf, then inf + 1 - inf = NaN, which stays.
+    SmaState state;
+    EXPECT_SERIES("sma 1 over inf, 1, 2", run({inf, 1, 2}, [&](const FloatSeries& x) { return sma_update(state, x, 1); }),
+                  (Values{inf, nan_value, nan_value}));
+}
+
+TEST(sma_zero_negative_and_huge_lengths) {
+    // Length 0: the newest value is added and dropped again, 0 / 0.
+    SmaState zero;
+    EXPECT_SERIES("sma 0", run({1, 2}, [&](const FloatSeries& x) { return sma_update(zero, x, 0); }),
+                  (Values{nan_value, nan_value}));
+    // Length -2: never waits, drops x[-2] (na, so nothing): running sum / -2.
+    SmaState negative;
+    EXPECT_SERIES("sma -2 over 1, 2, 3", run({1, 2, 3}, [&](const FloatSeries& x) { return sma_update(negative, x, -2); }),
+                  (Values{-0.5, -1.5, -3}));
+    SmaState big;
+    EXPECT_SERIES("sum 10**15", run({1, 2, 3}, [&](const FloatSeries& x) { return sum_update(big, x, huge); }),
+                  (Values{nan_value, nan_value, nan_value}));
+    SmaState smallest;
+    EXPECT_SERIES("sum INT64_MIN", run({1, 2}, [&](const FloatSeries& x) { return sum_update(smallest, x, int64_min); }),
+                  (Values{1, 3}));
+}
+
+// ---- Exponential and running averages ---------------------------------------
+
+TEST(ema_seeds_with_the_simple_average) {
+    // Alpha 0.5: step 4 is 0.5 * 2 + 0.5 * 4.
+    EmaState state;
+    EXPECT_SERIES("ema 3 over 1, 2, 3, 4", run({1, 2, 3, 4}, [&](const FloatSeries& x) { return ema_update(state, x, 3); }),
+                  (Values{nan_value, nan_value, 2, 3}));
+    EmaState one;
+    EXPECT_SERIES("ema 1 is the input", run({1, 2, 3}, [&](const FloatSeries& x) { return ema_update(one, x, 1); }),
+                  (Values{1, 2, 3}));
+}
+
+TEST(ema_reseeds_from_the_frozen_seed_sum_after_a_nan) {
+    // Length 2 over 1, 3, NaN, 5, 7. Step 2 seeds with (1 + 3) / 2 = 2 and the
+    // seed's sum freezes at 4. Step 3: NaN input, NaN result. Step 4 goes back
+    // to the seed: (5 + 4) - x[2] = 9 - 3 = 6, so 6 / 2 = 3, not the window's
+    // average (5 + 0) / 2. Step 5: (1 - 2/3) * 3 + (2/3) * 7 in doubles.
+    const double alpha = 2.0 / (2.0 + 1.0);
+    const double step5 = (1.0 - alpha) * 3.0 + alpha * 7.0;
+    EmaState state;
+    EXPECT_SERIES("ema 2 over 1, 3, NaN, 5, 7",
+                  run({1, 3, nan_value, 5, 7}, [&](const FloatSeries& x) { return ema_update(state, x, 2); }),
+                  (Values{nan_value, 2, nan_value, 3, step5}));
+    CHECK_EQ(state.bars, 5u);
+    CHECK_EQ(state.seed.valid_count, 3u);
+}
+
+TEST(rma_uses_one_over_length) {
+    // Length 2: seed (2 + 4) / 2 = 3, then 0.5 * 3 + 0.5 * 8 = 5.5.
+    EmaState state;
+    EXPECT_SERIES("rma 2 over 2, 4, 8", run({2, 4, 8}, [&](const FloatSeries& x) { return rma_update(state, x, 2); }),
+                  (Values{nan_value, 3, 5.5}));
+}
+
+TEST(ema_without_a_length_and_odd_lengths) {
+    EmaState none;
+    EXPECT_SERIES("ema without a length", run({1, 2, 3}, [&](const FloatSeries& x) { return ema_update(none, x, std::nullopt); }),
+                  (Values{nan_value, nan_value, nan_value}));
+    // A length dropped after the average started gives NaN, then the seed.
+    EmaState dropped;
+    FloatSeries x;
+    for (double input : {1.0, 2.0}) {
+        x.push(input);
+        ema_update(dropped, x, 1);
+    }
+    x.push(3.0);
+    CHECK(std::isnan(ema_update(dropped, x, std::nullopt)));
+    // Length 0: the seed is 0 / 0 on every step.
+    EmaState zero;
+    EXPECT_SERIES("rma 0", run({1, 2, 3}, [&](const FloatSeries& x) { return rma_update(zero, x, 0); }),
+                  (Values{nan_value, nan_value, nan_value}));
+    // Length -1: the seed is 1 / -1; then alpha = 2 / 0 = inf:
+    // (1 - inf) * -1 + inf * 2 = inf.
+    EmaState negative;
+    EXPECT_SERIES("ema -1 over 1, 2", run({1, 2}, [&](const FloatSeries& x) { return ema_update(negative, x, -1); }),
+                  (Values{-1, inf}));
+    EmaState big;
+    EXPECT_SERIES("ema 10**15", run({1, 2, 3}, [&](const FloatSeries& x) { return ema_update(big, x, huge); }),
+                  (Values{nan_value, nan_value, nan_value}));
+}
+
+// ---- Window extremes --------------------------------------------------------
+
+TEST(highestbars_warm_up_and_oldest_tie_wins) {
+    ExtremumState tie;
+    EXPECT_SERIES("highestbars 3 over 5, 7, 7",
+                  run_offsets({5, 7, 7}, [&](const FloatSeries& x) { return highestbars_step(tie, x, 3); }),
+                  (Offsets{std::nullopt, std::nullopt, -1}));
+    ExtremumState rising;
+    EXPECT_SERIES("highestbars 3 over 5, 7, 9",
+                  run_offsets({5, 7, 9}, [&](const FloatSeries& x) { return highestbars_step(rising, x, 3); }),
+                  (Offsets{std::nullopt, std::nullopt, 0}));
+    ExtremumState current_nan;
+    EXPECT_SERIES("highestbars 3 over 5, 7, NaN",
+                  run_offsets({5, 7, nan_value}, [&](const FloatSeries& x) { return highestbars_step(current_nan, x, 3); }),
+                  (Offsets{std::nullopt, std::nullopt, 0}));
+    ExtremumState skips_nan;
+    EXPECT_SERIES("highestbars 3 over 9, NaN, 4",
+                  run_offsets({9, nan_value, 4}, [&](const FloatSeries& x) { return highestbars_step(skips_nan, x, 3); }),
+                  (Offsets{std::nullopt, std::nullopt, -2}));
+    // The window slides: over 9, 1, 2, 3 the 9 leaves the window of 3 on step 4.
+    ExtremumState sliding;
+    EXPECT_SERIES("highestbars 3 over 9, 1, 2, 3",
+                  run_offsets({9, 1, 2, 3}, [&](const FloatSeries& x) { return highestbars_step(sliding, x, 3); }),
+                  (Offsets{std::nullopt, std::nullopt, -2, 0}));
+}
+
+TEST(lowestbars_length_one_and_ties) {
+    ExtremumState one;
+    EXPECT_SERIES("lowestbars 1", run_offsets({3, 1, 2}, [&](const FloatSeries& x) { return lowestbars_step(one, x, 1); }),
+                  (Offsets{0, 0, 0}));
+    ExtremumState tie;
+    EXPECT_SERIES("lowestbars 4 over 2, 1, 1, 1",
+                  run_offsets({2, 1, 1, 1}, [&](const FloatSeries& x) { return lowestbars_step(tie, x, 4); }),
+                  (Offsets{std::nullopt, std::nullopt, std::nullopt, -2}));
+}
+
+TEST(extremum_offsets_zero_negative_and_huge_lengths) {
+    // L <= 0: -1 when x[1] is strictly better than x[0], else 0, from step 1.
+    ExtremumState highest_zero;
+    EXPECT_SERIES("highestbars 0 over 3, 5, 4, 4",
+                  run_offsets({3, 5, 4, 4}, [&](const FloatSeries& x) { return highestbars_step(highest_zero, x, 0); }),
+                  (Offsets{0, 0, -1, 0}));
+    ExtremumState lowest_negative;
+    EXPECT_SERIES("lowestbars -5 over 3, 5, 4, NaN",
+                  run_offsets({3, 5, 4, nan_value}, [&](const FloatSeries& x) { return lowestbars_step(lowest_negative, x, -5); }),
+                  (Offsets{0, -1, 0, 0}));
+    ExtremumState smallest;
+    EXPECT_SERIES("highestbars INT64_MIN over 2, 1",
+                  run_offsets({2, 1}, [&](const FloatSeries& x) { return highestbars_step(smallest, x, int64_min); }),
+                  (Offsets{0, -1}));
+    ExtremumState big;
+    EXPECT_SERIES("highestbars 10**15",
+                  run_offsets({1, 2}, [&](const FloatSeries& x) { return highestbars_step(big, x, huge); }),
+                  (Offsets{std::nullopt, std::nullopt}));
+}
+
+TEST(window_highest_and_lowest_values) {
+    ExtremumState high;
+    EXPECT_SERIES("highest 2 over 4, 6, 5", run({4, 6, 5}, [&](const FloatSeries& x) { return window_highest(high, x, 2); }),
+                  (Values{nan_value, 6, 6}));
+    ExtremumState low;
+    EXPECT_SERIES("lowest 2 over 4, 6, NaN", run({4, 6, nan_value}, [&](const FloatSeries& x) { return window_lowest(low, x, 2); }),
+                  (Values{nan_value, 4, nan_value}));
+}
+
+// ---- Linearly weighted average ----------------------------------------------
+
+TEST(lwma_weights_and_window) {
+    // Weights L * (L - j): length 2 over 1, 3 gives (2*2*3 + 2*1*1) / 6.
+    EXPECT_SERIES("lwma 2 over 1, 3", run({1, 3}, [](const FloatSeries& x) { return lwma_step(x, 2); }),
+                  (Values{nan_value, 14.0 / 6.0}));
+    // Length 3 over 1, 2, 3, 4: weights 9, 6, 3; (27 + 12 + 3) / 18, then (36 + 18 + 6) / 18.
+    EXPECT_SERIES("lwma 3 over 1, 2, 3, 4", run({1, 2, 3, 4}, [](const FloatSeries& x) { return lwma_step(x, 3); }),
+                  (Values{nan_value, nan_value, 42.0 / 18.0, 60.0 / 18.0}));
+    EXPECT_SERIES("lwma 2 with a NaN", run({1, nan_value, 3, 5}, [](const FloatSeries& x) { return lwma_step(x, 2); }),
+                  (Values{nan_value, nan_value, nan_value, 26.0 / 6.0}));
+}
+
+TEST(lwma_zero_negative_absent_and_huge_lengths) {
+    const Values inputs{1, 2, 3};
+    const Values nans{nan_value, nan_value, nan_value};
+    EXPECT_SERIES("lwma 0", run(inputs, [](const FloatSeries& x) { return lwma_step(x, 0); }), nans);
+    EXPECT_SERIES("lwma -3", run(inputs, [](const FloatSeries& x) { return lwma_step(x, -3); }), nans);
+    EXPECT_SERIES("lwma without a length", run(inputs, [](const FloatSeries& x) { return lwma_step(x, std::nullopt); }), nans);
+    EXPECT_SERIES("lwma 10**15", run(inputs, [](const FloatSeries& x) { return lwma_step(x, huge); }), nans);
+    EXPECT_SERIES("lwma INT64_MIN", run(inputs, [](const FloatSeries& x) { return lwma_step(x, int64_min); }), nans);
+}
+
+// ---- Mean absolute deviation ------------------------------------------------
+
+TEST(dev_mean_absolute_deviation) {
+    // Length 3 over 1, 2, 3, 4: means 2 and 3, deviations sum to 2 each time.
+    SmaState state;
+    EXPECT_SERIES("dev 3 over 1, 2, 3, 4", run({1, 2, 3, 4}, [&](const FloatSeries& x) { return dev_step(state, x, 3); }),
+                  (Values{nan_value, nan_value, 2.0 / 3.0, 2.0 / 3.0}));
+    // A NaN inside a full window keeps the mean ((0 + 3) / 2) but not the deviation.
+    SmaState gapped;
+    EXPECT_SERIES("dev 2 over 1, 3, NaN", run({1, 3, nan_value}, [&](const FloatSeries& x) { return dev_step(gapped, x, 2); }),
+                  (Values{nan_value, 1, nan_value}));
+}
+
+TEST(dev_zero_negative_and_huge_lengths) {
+    const Values nans{nan_value, nan_value};
+    SmaState zero;
+    EXPECT_SERIES("dev 0", run({1, 2}, [&](const FloatSeries& x) { return dev_step(zero, x, 0); }), nans);
+    SmaState negative;
+    EXPECT_SERIES("dev -4", run({1, 2}, [&](const FloatSeries& x) { return dev_step(negative, x, -4); }), nans);
+    SmaState big;
+    EXPECT_SERIES("dev 10**15", run({1, 2}, [&](const FloatSeries& x) { return dev_step(big, x, huge); }), nans);
+    CHECK_EQ(big.valid_count, 2u); // the mean state still advances
+}
+
+// ---- Standard deviation -----------------------------------------------------
+
+TEST(stdev_biased_and_unbiased) {
+    // Length 4 over 2, 4, 4, 4: mean 3.5, deviations -1.5, 0.5, 0.5, 0.5,
+    // squares sum to 3: sqrt(3 / 4) biased, sqrt(3 / 3) unbiased.
+    SmaState biased;
+    EXPECT_SERIES("stdev 4 over 2, 4, 4, 4",
+                  run({2, 4, 4, 4}, [&](const FloatSeries& x) { return stdev_step(biased, x, 4, std::nullopt); }),
+                  (Values{nan_value, nan_value, nan_value, std::sqrt(0.75)}));
+    SmaState explicit_biased;
+    EXPECT_SERIES("stdev 4 biased true",
+                  run({2, 4, 4, 4}, [&](const FloatSeries& x) { return stdev_step(explicit_biased, x, 4, true); }),
+                  (Values{nan_value, nan_value, nan_value, std::sqrt(0.75)}));
+    SmaState unbiased;
+    EXPECT_SERIES("stdev 4 biased false",
+                  run({2, 4, 4, 4}, [&](const FloatSeries& x) { return stdev_step(unbiased, x, 4, false); }),
+                  (Values{nan_value, nan_value, nan_value, 1}));
+}
+
+TEST(stdev_equal_values_give_exactly_zero) {
+    // Three times 0.1: the running sum is 0.30000000000000004, so the mean is
+    // 0.10000000000000002 and each deviation about -1.4e-17, within 1e-10.
+    SmaState state;
+    EXPECT_SERIES("stdev 3 over 0.1, 0.1, 0.1, 0.1",
+                  run({0.1, 0.1, 0.1, 0.1}, [&](const FloatSeries& x) { return stdev_step(state, x, 3, std::nullopt); }),
+                  (Values{nan_value, nan_value, 0, 0}));
+}
+
+TEST(stdev_small_prices_keep_their_deviation) {
+    // Length 2 over 0.00001, 0.00003: deviations of about 1e-5 count as
+    // themselves, so the result is about 1e-5 (never 15).
+    SmaState state;
+    const Values results =
+        run({0.00001, 0.00003}, [&](const FloatSeries& x) { return stdev_step(state, x, 2, std::nullopt); });
+    CHECK(std::isnan(results[0]));
+    CHECK(std::fabs(results[1] - 0.00001) < 1e-15);
+    // The exact doubles: mean = ((0.00003 + 0.00001) - 0) / 2, then
+    // sqrt(((0 + d0 * d0) + d1 * d1) / 2).
+    const double mean = ((0.00003 + 0.00001) - 0.0) / 2.0;
+    const double d0 = 0.00003 - mean;
+    const double d1 = 0.00001 - mean;
+    CHECK(same(results[1], std::sqrt(((0.0 + d0 * d0) + d1 * d1) / 2.0)));
+}
+
+TEST(stdev_nan_in_window_length_one_and_odd_lengths) {
+    // A NaN inside a full window: the mean stays defined, the deviation is NaN.
+    SmaState gapped;
+    EXPECT_SERIES("stdev 2 over 1, 3, NaN, 5",
+                  run({1, 3, nan_value, 5}, [&](const FloatSeries& x) { return stdev_step(gapped, x, 2, std::nullopt); }),
+                  (Values{nan_value, 1, nan_value, nan_value}));
+    SmaState one;
+    EXPECT_SERIES("stdev 1", run({1, 2}, [&](const FloatSeries& x) { return stdev_step(one, x, 1, std::nullopt); }),
+                  (Values{0, 0}));
+    SmaState one_unbiased; // 0 / 0
+    EXPECT_SERIES("stdev 1 unbiased", run({1, 2}, [&](const FloatSeries& x) { return stdev_step(one_unbiased, x, 1, false); }),
+                  (Values{nan_value, nan_value}));
+    const Values nans{nan_value, nan_value, nan_value};
+    SmaState none;
+    EXPECT_SERIES("stdev without a length",
+                  run({1, 2, 3}, [&](const FloatSeries& x) { return stdev_step(none, x, std::nullopt, std::nullopt); }), nans);
+    CHECK_EQ(none.valid_count, 3u);
+    SmaState zero;
+    EXPECT_SERIES("stdev 0", run({1, 2, 3}, [&](const FloatSeries& x) { return stdev_step(zero, x, 0, std::nullopt); }), nans);
+    SmaState negative;
+    EXPECT_SERIES("stdev -2", run({1, 2, 3}, [&](const FloatSeries& x) { return stdev_step(negative, x, -2, false); }), nans);
+    SmaState big;
+    EXPECT_SERIES("stdev 10**15", run({1, 2, 3}, [&](const FloatSeries& x) { return stdev_step(big, x, huge, std::nullopt); }), nans);
+}
+
+// ---- True range and average true range --------------------------------------
+
+namespace {
+
+struct Bars {
+    FloatSeries high;
+    FloatSeries low;
+    FloatSeries close;
+    void push(double h, double l, double c) {
+        high.push(h);
+        low.push(l);
+        close.push(c);
+    }
+};
+
+} // namespace
+
+TEST(true_range_first_step_and_previous_close) {
+    Bars bars;
+    bars.push(10, 8, 9);
+    CHECK_EQ(true_range(bars.high, bars.low, bars.close, true), 2.0);
+    CHECK(std::isnan(true_range(bars.high, bars.low, bars.close, false)));
+    // Previous close 9: max(max(12 - 9, |12 - 9|), |9 - 9|) = 3. Then a gap
+    // down from the close 11: max(max(5 - 4, |5 - 11|), |4 - 11|) = 7.
+    bars.push(12, 9, 11);
+    CHECK_EQ(true_range(bars.high, bars.low, bars.close, false), 3.0);
+    bars.push(5, 4, 4.5);
+    CHECK_EQ(true_range(bars.high, bars.low, bars.close, true), 7.0);
+    // A NaN previous high counts as no previous bar.
+    Bars gap;
+    gap.push(nan_value, 1, 2);
+    gap.push(6, 4, 5);
+    CHECK_EQ(true_range(gap.high, gap.low, gap.close, true), 2.0);
+    CHECK(std::isnan(true_range(gap.high, gap.low, gap.close, false)));
+    // A NaN current high: NaN through the NaN-propagating maximum.
+    Bars current;
+    current.push(6, 4, 5);
+    current.push(nan_value, 4, 5);
+    CHECK(std::isnan(true_range(current.high, current.low, current.close, true)));
+}
+
+TEST(atr_is_the_running_average_of_the_true_range) {
+    // True ranges 2, 3, 1 (bars (10, 8, 9), (12, 9, 11), (11, 10, 10.5)).
+    const double highs[] = {10, 12, 11};
+    const double lows[] = {8, 9, 10};
+    const double closes[] = {9, 11, 10.5};
+    const auto atr_over = [&](Length length) {
+        AtrState state;
+        Bars bars;
+        Values results;
+        for (int i = 0; i < 3; ++i) {
+            bars.push(highs[i], lows[i], closes[i]);
+            results.push_back(atr_step(state, length, bars.high, bars.low, bars.close));
+        }
+        CHECK_EQ(state.tr.size(), 3u);
+        return results;
+    };
+    EXPECT_SERIES("atr 1 is the true range", atr_over(1), (Values{2, 3, 1}));
+    // Length 2: seed (2 + 3) / 2 = 2.5, then 0.5 * 2.5 + 0.5 * 1.
+    EXPECT_SERIES("atr 2", atr_over(2), (Values{nan_value, 2.5, 1.75}));
+    EXPECT_SERIES("atr without a length", atr_over(std::nullopt), (Values{nan_value, nan_value, nan_value}));
+    EXPECT_SERIES("atr 10**15", atr_over(huge), (Values{nan_value, nan_value, nan_value}));
+}
+
+// ---- Relative strength index ------------------------------------------------
+
+TEST(rsi_wilder_on_1_2_1_2_with_length_2) {
+    // Gains NaN, 1, 0, 1 and losses NaN, 0, 1, 0. Step 3 seeds up = (1 + 0) / 2
+    // and down = (0 + 1) / 2: 50. Step 4: up = 0.5 * 0.5 + 0.5 * 1 = 0.75,
+    // down = 0.25: 100 - 100 / (1 + 3) = 75.
+    RsiState state;
+    EXPECT_SERIES("rsi 2 over 1, 2, 1, 2", run({1, 2, 1, 2}, [&](const FloatSeries& x) { return rsi_step(state, x, 2); }),
+                  (Values{nan_value, nan_value, 50, 75}));
+    CHECK_EQ(state.gains.size(), 4u);
+    CHECK_EQ(state.losses.size(), 4u);
+}
+
+TEST(rsi_default_length_rising_falling_constant) {
+    Values nan14(14, nan_value);
+    Values rising_expected = nan14;
+    rising_expected.push_back(100);
+    rising_expected.push_back(100);
+    RsiState rising;
+    EXPECT_SERIES("rsi over 1 .. 16, default length 14",
+                  run(ramp(16), [&](const FloatSeries& x) { return rsi_step(rising, x, std::nullopt); }), rising_expected);
+    Values falling_inputs = ramp(16);
+    for (double& value : falling_inputs) value = -value;
+    Values falling_expected = nan14;
+    falling_expected.push_back(0);
+    falling_expected.push_back(0);
+    RsiState falling;
+    EXPECT_SERIES("rsi over -1 .. -16", run(falling_inputs, [&](const FloatSeries& x) { return rsi_step(falling, x, 14); }),
+                  falling_expected);
+    RsiState constant; // up and down both 0: 0 / 0
+    EXPECT_SERIES("rsi over a constant", run(Values(16, 5.0), [&](const FloatSeries& x) { return rsi_step(constant, x, 14); }),
+                  Values(16, nan_value));
+}
+
+TEST(rsi_odd_lengths) {
+    // Length 1: up and down are the current gain and loss.
+    RsiState one;
+    EXPECT_SERIES("rsi 1 over 1, 2, 1", run({1, 2, 1}, [&](const FloatSeries& x) { return rsi_step(one, x, 1); }),
+                  (Values{nan_value, 100, 0}));
+    RsiState big;
+    EXPECT_SERIES("rsi 10**15", run({1, 2, 1}, [&](const FloatSeries& x) { return rsi_step(big, x, huge); }),
+                  (Values{nan_value, nan_value, nan_value}));
+}
+
+// ---- Huge lengths on a long series ------------------------------------------
+
+TEST(huge_lengths_are_prompt_on_a_long_series) {
+    FloatSeries x;
+    for (int i = 0; i < 10'000; ++i) x.push(i % 7);
+    for (const std::int64_t length : {huge, int64_max, int64_min, std::int64_t{-huge}}) {
+        expect_prompt("window routines", [&] {
+            SmaState sum, sma, dev, stdev;
+            EmaState ema, rma;
+            ExtremumState highest, lowest;
+            AtrState atr;
+            RsiState rsi;
+            for (int step = 0; step < 1'000; ++step) {
+                sum_update(sum, x, length);
+                sma_update(sma, x, length);
+                ema_update(ema, x, length);
+                rma_update(rma, x, length);
+                highestbars_step(highest, x, length);
+                lowestbars_step(lowest, x, length);
+                CHECK(std::isnan(lwma_step(x, length)));
+                CHECK(std::isnan(dev_step(dev, x, length)));
+                CHECK(std::isnan(stdev_step(stdev, x, length, false)));
+                atr_step(atr, length, x, x, x);
+                rsi_step(rsi, x, length);
+            }
+        }, __LINE__);
+    }
+}
