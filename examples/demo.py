@@ -1,19 +1,69 @@
-"""A short tour of the library on the bundled sample data.
+"""A short tour of the library on the bundled sample bars (a seeded random
+walk, see examples/make_sample_data.py).
 
 Run it with `make demo`; it grows as the library does.
 """
 
+import csv
+import datetime as dt
+import pathlib
+
 import _lib
 import kovalt_core
+from kovalt_core import Ctx, CtxSkip, Ohlcv, OhlcvBar, Sym, Timeframe
+
+DATA = pathlib.Path(__file__).resolve().parent / "data" / "sample_bars.csv"
+
+
+def load_sample_bars():
+    """Reads the CSV into a bar series, bar by bar."""
+    with DATA.open(newline="") as source:
+        rows = csv.DictReader(line for line in source if not line.startswith("#"))
+        bars = [
+            OhlcvBar(
+                dt.datetime.fromisoformat(row["open_time"]),
+                dt.datetime.fromisoformat(row["close_time"]),
+                float(row["open"]),
+                float(row["high"]),
+                float(row["low"]),
+                float(row["close"]),
+                float(row["volume"]),
+            )
+            for row in rows
+        ]
+    series = Ohlcv.from_bars(bars)
+    series.timeframe = Timeframe.Hours(1)
+    return series
 
 
 def main():
     print(f"kovalt {kovalt_core._get_core_version()} (indicators {_lib.get_core_version()})")
-    print(f"kovalt_core holds {len(kovalt_core.__all__)} names: {', '.join(kovalt_core.__all__)}")
-    print(f"_lib holds {len(_lib.__all__)} names: {', '.join(_lib.__all__)}")
-    styles = [kovalt_core.LineStyle.Solid(), kovalt_core.LineStyle.Dashed(), kovalt_core.LineStyle.Dotted()]
-    print("line styles:", ", ".join(str(style) for style in styles))
-    print("label positions:", str(kovalt_core.Position.TopCenter()), str(kovalt_core.Position.BottomCenter()))
+
+    print("\n== Bars")
+    hourly = load_sample_bars()
+    print(f"{len(hourly)} bars of {hourly.timeframe} from {DATA.name}")
+    for bar in hourly.head(3):
+        print(" ", bar)
+    print("  sanity check:", hourly.sanity_check())
+
+    daily = hourly.resample(Timeframe.Days(1), True)
+    print(f"resampled to {daily.timeframe}: {len(daily)} bars; the first one:")
+    print(" ", daily[0])
+    print("  sanity check:", daily.sanity_check())
+    broken = daily.head(3)
+    broken.push(daily[0])
+    print("  after pushing the first day again:", broken.sanity_check())
+
+    print("\n== Context")
+    ctx = Ctx(daily, Sym.BTC_USD())
+    print(f"instrument {ctx.sym}, annualization factor {ctx.annualization_factor}")
+    for index in ctx:
+        if index >= 3:
+            break
+        bar = ctx.bar
+        print(f"  bar {index}: {bar.open_time:%Y-%m-%d} close {bar.close}")
+    ctx.skip(CtxSkip.end())
+    print(f"  skipped to the end: bar {ctx.bar_index}, close {ctx.bar.close}")
 
 
 if __name__ == "__main__":

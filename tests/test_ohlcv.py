@@ -254,3 +254,38 @@ def test_from_pandas_converts_the_timeframe_first():
         Ohlcv.from_pandas(Exploding(), 5)
     with pytest.raises(KeyError):
         Ohlcv.from_pandas(Exploding())
+
+
+def frame_from_lists(series):
+    return pandas.DataFrame({name: getattr(series, name) for name in FRAME_COLUMNS})
+
+
+@pytest.mark.parametrize(
+    "times",
+    [
+        [START, START + dt.timedelta(microseconds=1)],
+        [START, None],
+        [None, None],
+        [dt.datetime(1500, 1, 1, tzinfo=UTC), START],  # outside what every datetime64 unit holds
+        [dt.datetime(2500, 6, 1, tzinfo=UTC), None],
+    ],
+)
+def test_to_pandas_matches_the_frame_of_the_column_lists(times):
+    bars = [OhlcvBar(time, time, 1.5, float("nan"), 2, 3, 4) for time in times]
+    series = Ohlcv.from_bars(bars)
+    pandas.testing.assert_frame_equal(series.to_pandas(), frame_from_lists(series))
+    assert list(series.to_pandas().dtypes) == list(frame_from_lists(series).dtypes)
+
+
+def test_to_pandas_of_an_empty_series():
+    frame = Ohlcv().to_pandas()
+    assert list(frame.columns) == FRAME_COLUMNS and len(frame) == 0
+    pandas.testing.assert_frame_equal(frame, frame_from_lists(Ohlcv()))
+
+
+def test_to_pandas_of_a_year_python_cannot_hold_raises():
+    series = Ohlcv.from_bars([OhlcvBar(dt.datetime(1, 6, 1, tzinfo=UTC), None, 1, 1, 1, 1, 1)])
+    resampled = series.resample(Timeframe.Years(5), True)  # the five-year cell starts in year 0
+    assert str(resampled[0]).startswith("OhlcvBar { open_time: Some(0000-01-01T00:00:00Z)")
+    with pytest.raises(ValueError):
+        resampled.to_pandas()

@@ -90,14 +90,12 @@ std::vector<double> price_column(std::span<const OhlcvBar> bars, double OhlcvBar
 // Tracks the common length of the present columns, in column order.
 class ColumnLengths {
 public:
-    template <class Column>
-    void check(const std::optional<Column>& column, const char* name) {
-        if (!column) return;
+    void check(std::size_t size, const char* name) {
         if (!length_) {
-            length_ = column->size();
-        } else if (column->size() != *length_) {
+            length_ = size;
+        } else if (size != *length_) {
             fatal(std::string("assertion failed: column `") + name + "` is missing or has the common length " +
-                  std::to_string(*length_) + ", but it has " + std::to_string(column->size()) + " elements");
+                  std::to_string(*length_) + ", but it has " + std::to_string(size) + " elements");
         }
     }
     std::size_t length() const { return length_.value_or(0); }
@@ -106,10 +104,6 @@ private:
     std::optional<std::size_t> length_;
 };
 
-template <class Column, class Value>
-Value element_or(const std::optional<Column>& column, std::size_t index, Value missing) {
-    return column ? (*column)[index] : missing;
-}
 
 } // namespace
 
@@ -124,23 +118,71 @@ OhlcvColumns columns_of(std::span<const OhlcvBar> bars) {
 }
 
 std::vector<OhlcvBar> bars_from_columns(const OptionalOhlcvColumns& columns) {
+    const auto time_view = [](const std::optional<std::vector<OptionalInstant>>& column) {
+        TimeColumnView view;
+        if (column) {
+            view.form = TimeColumnView::Form::instants;
+            view.instants = *column;
+        }
+        return view;
+    };
+    const auto price_view = [](const std::optional<std::vector<double>>& column) {
+        return column ? PriceColumnView{true, *column} : PriceColumnView{};
+    };
+    return bars_from_column_views(OhlcvColumnViews{time_view(columns.open_time), time_view(columns.close_time),
+                                                   price_view(columns.open), price_view(columns.high),
+                                                   price_view(columns.low), price_view(columns.close),
+                                                   price_view(columns.volume)});
+}
+
+namespace {
+
+OptionalInstant time_at(const TimeColumnView& column, std::size_t index) {
+    switch (column.form) {
+    case TimeColumnView::Form::missing: return std::nullopt;
+    case TimeColumnView::Form::instants: return column.instants[index];
+    case TimeColumnView::Form::counts: break;
+    }
+    const std::int64_t count = column.counts[index];
+    if (count == INT64_MIN) return std::nullopt;
+    const std::int64_t per_second = column.counts_per_second;
+    std::int64_t seconds = count / per_second;
+    std::int64_t rest = count % per_second;
+    if (rest < 0) { // floored seconds keep the sub-second part non-negative
+        rest += per_second;
+        seconds -= 1;
+    }
+    return Instant{seconds, static_cast<std::uint32_t>(rest * (nanoseconds_per_second / per_second))};
+}
+
+double price_at(const PriceColumnView& column, std::size_t index) {
+    return column.present ? column.values[index] : missing_price;
+}
+
+} // namespace
+
+std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns) {
     ColumnLengths lengths;
-    lengths.check(columns.open_time, "open_time");
-    lengths.check(columns.close_time, "close_time");
-    lengths.check(columns.open, "open");
-    lengths.check(columns.high, "high");
-    lengths.check(columns.low, "low");
-    lengths.check(columns.close, "close");
-    lengths.check(columns.volume, "volume");
+    const auto check_time = [&](const TimeColumnView& column, const char* name) {
+        if (column.form != TimeColumnView::Form::missing) lengths.check(column.size(), name);
+    };
+    const auto check_price = [&](const PriceColumnView& column, const char* name) {
+        if (column.present) lengths.check(column.values.size(), name);
+    };
+    check_time(columns.open_time, "open_time");
+    check_time(columns.close_time, "close_time");
+    check_price(columns.open, "open");
+    check_price(columns.high, "high");
+    check_price(columns.low, "low");
+    check_price(columns.close, "close");
+    check_price(columns.volume, "volume");
 
     std::vector<OhlcvBar> bars;
     bars.reserve(lengths.length());
     for (std::size_t i = 0; i < lengths.length(); ++i) {
-        bars.emplace_back(element_or(columns.open_time, i, OptionalInstant{}),
-                          element_or(columns.close_time, i, OptionalInstant{}),
-                          element_or(columns.open, i, missing_price), element_or(columns.high, i, missing_price),
-                          element_or(columns.low, i, missing_price), element_or(columns.close, i, missing_price),
-                          element_or(columns.volume, i, missing_price));
+        bars.emplace_back(time_at(columns.open_time, i), time_at(columns.close_time, i), price_at(columns.open, i),
+                          price_at(columns.high, i), price_at(columns.low, i), price_at(columns.close, i),
+                          price_at(columns.volume, i));
     }
     return bars;
 }

@@ -107,6 +107,35 @@ struct OptionalOhlcvColumns {
 // fatal error naming it. No column at all gives no bars.
 std::vector<OhlcvBar> bars_from_columns(const OptionalOhlcvColumns& columns);
 
+// The same over views of the columns, so that values held elsewhere (a NumPy
+// array) are read in place, without a copy of their own. A time column is
+// missing, a run of optional instants, or a run of whole counts of
+// 1 / `counts_per_second` seconds since the epoch, INT64_MIN standing for no
+// time (pandas' NaT).
+struct PriceColumnView {
+    bool present = false;
+    std::span<const double> values;
+};
+struct TimeColumnView {
+    enum class Form : std::uint8_t { missing, instants, counts };
+    Form form = Form::missing;
+    std::span<const OptionalInstant> instants;
+    std::span<const std::int64_t> counts;
+    std::int64_t counts_per_second = 1;
+
+    std::size_t size() const noexcept { return form == Form::counts ? counts.size() : instants.size(); }
+};
+struct OhlcvColumnViews {
+    TimeColumnView open_time;
+    TimeColumnView close_time;
+    PriceColumnView open;
+    PriceColumnView high;
+    PriceColumnView low;
+    PriceColumnView close;
+    PriceColumnView volume;
+};
+std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns);
+
 // ---- Sort and sanity check --------------------------------------------------
 
 // In place by open time alone (None first when ascending, last when

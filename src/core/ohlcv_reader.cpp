@@ -134,6 +134,10 @@ decltype(auto) ArcOhlcv::change(Change&& change_record) {
 
 ArcOhlcv::ArcOhlcv() : series_(std::make_shared<SharedSeries>()) {}
 
+void ArcOhlcv::visit_bars(const std::function<void(std::span<const OhlcvBar>)>& visit) const {
+    read([&](const Ohlcv& record) { visit(record.view()); });
+}
+
 ArcOhlcv::ArcOhlcv(Ohlcv record) : series_(std::make_shared<SharedSeries>()) {
     series_->record = std::move(record);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -143,6 +144,10 @@ public:
     std::optional<std::string> sanity_check() const override;
     std::optional<std::uint64_t> find_open_time_eq(Instant time) const override;
     std::optional<std::uint64_t> find_open_time_geq(Instant time) const override;
+
+    // Calls `visit` with the bars in place, under the shared lock. `visit` must
+    // not run Python code or touch this series through another handle.
+    void visit_bars(const std::function<void(std::span<const OhlcvBar>)>& visit) const;
 
     // ---- New independent series, read under the shared lock (Ohlcv has the
     //      same operations; wrap a result in ArcOhlcv to share it).

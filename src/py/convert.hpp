@@ -254,14 +254,19 @@ struct ToPython<std::optional<T>> {
         if (!value) return Py_NewRef(Py_None);
         return ToPython<T>::convert(std::move(*value));
     }
+    static PyObject* convert(const std::optional<T>& value) {
+        if (!value) return Py_NewRef(Py_None);
+        return ToPython<T>::convert(*value);
+    }
 };
 template <class T>
 struct ToPython<std::vector<T>> {
-    static PyObject* convert(std::vector<T>&& values) {
+    template <class Values>
+    static PyObject* convert(Values&& values) {
         Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
         if (!list) return nullptr;
         Py_ssize_t index = 0;
-        for (T& value : values) {
+        for (auto& value : values) {
             PyObject* item = ToPython<T>::convert(std::move(value));
             if (item == nullptr) return nullptr;
             PyList_SetItem(list.get(), index++, item); // steals the item
