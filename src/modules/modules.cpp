@@ -6,6 +6,7 @@
 #include "core/ohlcv_py.hpp"
 #include "core/sym_py.hpp"
 #include "core/timeframe_py.hpp"
+#include "lib/indicator_table.hpp"
 #include "modules/version.hpp"
 #include "py/module.hpp"
 
@@ -17,7 +18,7 @@ std::string lib_version() { return core_version(); }
 std::string core_module_version() { return core_version(); }
 
 bool populate_lib_module(PyObject* module) {
-    return py::add_function<&lib_version>(module, "get_core_version");
+    return py::add_function<&lib_version>(module, "get_core_version") && register_indicator_classes(module);
 }
 
 bool populate_core_module(PyObject* module) {

@@ -4,9 +4,9 @@
 
 namespace kovalt::py {
 
-void MethodRecord::set_params(std::string display, std::initializer_list<Param> list) {
+void MethodRecord::set_params(std::string display, const std::vector<Param>& list) {
     display_name = std::move(display);
-    params.assign(list.begin(), list.end());
+    params = list;
     interned.clear();
     required_count = 0;
     for (const Param& param : params) {

@@ -49,7 +49,7 @@ struct MethodRecord {
     std::vector<PyObject*> interned;   // the parameter names as interned str
     std::size_t required_count = 0;
 
-    void set_params(std::string display, std::initializer_list<Param> list);
+    void set_params(std::string display, const std::vector<Param>& list);
 };
 
 // "(<self, >a, b=None)" from the parameters.

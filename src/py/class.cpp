@@ -4,7 +4,7 @@
 
 namespace kovalt::py {
 
-MethodRecord& ClassTables::add_record(std::string display_name, std::initializer_list<Param> params) {
+MethodRecord& ClassTables::add_record(std::string display_name, const std::vector<Param>& params) {
     MethodRecord& record = records.emplace_back();
     record.set_params(std::move(display_name), params);
     return record;

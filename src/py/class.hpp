@@ -34,7 +34,7 @@ struct ClassTables {
     std::vector<std::pair<std::string, PyObject* (*)()>> class_attributes;
 
     const char* keep(std::string text) { return texts.emplace_back(std::move(text)).c_str(); }
-    MethodRecord& add_record(std::string display_name, std::initializer_list<Param> params);
+    MethodRecord& add_record(std::string display_name, const std::vector<Param>& params);
     void add_slot(int slot, void* function) { slots.push_back({slot, function}); }
 };
 
@@ -56,6 +56,10 @@ public:
     // first parameter is `const V&` (shared borrow) or `V&` (exclusive).
     template <auto F>
     ClassBuilder& method(std::string_view name, std::initializer_list<Param> params = {}) {
+        return method<F>(name, std::vector<Param>(params));
+    }
+    template <auto F>
+    ClassBuilder& method(std::string_view name, const std::vector<Param>& params) {
         using M = InstanceMethod<F>;
         MethodRecord& record = record_for(name, params);
         bind_record(M::record, record);
@@ -69,6 +73,10 @@ public:
 
     template <auto F>
     ClassBuilder& static_method(std::string_view name, std::initializer_list<Param> params = {}) {
+        return static_method<F>(name, std::vector<Param>(params));
+    }
+    template <auto F>
+    ClassBuilder& static_method(std::string_view name, const std::vector<Param>& params) {
         using M = FreeFunction<F>;
         MethodRecord& record = record_for(name, params);
         bind_record(M::record, record);
@@ -84,6 +92,10 @@ public:
     // text signature.
     template <auto F>
     ClassBuilder& constructor(std::initializer_list<Param> params = {}) {
+        return constructor<F>(std::vector<Param>(params));
+    }
+    template <auto F>
+    ClassBuilder& constructor(const std::vector<Param>& params) {
         using C = Constructor<F>;
         MethodRecord& record = record_for("__new__", params);
         bind_record(C::record, record);
@@ -150,7 +162,7 @@ public:
     }
 
 private:
-    MethodRecord& record_for(std::string_view name, std::initializer_list<Param> params) {
+    MethodRecord& record_for(std::string_view name, const std::vector<Param>& params) {
         std::string display = tables_.name + "." + std::string(name) + "()";
         return tables_.add_record(std::move(display), params);
     }

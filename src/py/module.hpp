@@ -68,7 +68,7 @@ bool add_function(PyObject* module, std::string_view name, std::initializer_list
         try {
             FunctionDefinition& made = new_function_definition();
             made.name = std::string(name);
-            made.record.set_params(made.name + "()", params);
+            made.record.set_params(made.name + "()", std::vector<Param>(params));
             made.doc = made.name + signature_text(made.record.params, false) + "\n--\n\n";
             const bool no_arguments = M::arity == 0;
             made.method = {made.name.c_str(),
