@@ -18,7 +18,7 @@ venv: $(VENV)/.ready
 $(VENV)/.ready: pyproject.toml
 	$(PYTHON) -m venv $(VENV)
 	$(PY) -m pip install --quiet --upgrade pip
-	$(PY) -m pip install --quiet "scikit-build-core>=0.10" cmake ninja "pytest>=8" "hypothesis>=6" numpy "pandas>=2.0" pytz
+	$(PY) -m pip install --quiet "scikit-build-core>=0.10" cmake ninja "pytest>=8" "hypothesis>=6" numpy "pandas>=2.0" pytz ta-lib talipp
 	touch $@
 
 install: venv
