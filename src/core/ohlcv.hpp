@@ -207,6 +207,11 @@ public:
     std::optional<std::string> sanity_check() const override { return sanity_check_bars(bars_); }
     std::optional<std::uint64_t> find_open_time_eq(Instant time) const override;
     std::optional<std::uint64_t> find_open_time_geq(Instant time) const override;
+    std::uint64_t copy_bar(std::uint64_t index, OhlcvBar* out) const override {
+        if (out != nullptr && index < bars_.size()) *out = bars_[index];
+        return bars_.size();
+    }
+    void visit_bars(const std::function<void(std::span<const OhlcvBar>)>& visit) const override { visit(bars_); }
 
     // ---- New independent series with this series' timeframe
     // The first, or the last, min(count, len()) bars.

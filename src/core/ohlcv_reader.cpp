@@ -27,13 +27,19 @@ namespace {
 class SeriesLock {
 public:
     // False when the series is poisoned; the lock is then not held.
+    // Readers count with a plain load and store: every operation runs with the
+    // interpreter lock held and calls nothing while it holds this lock, so no
+    // two threads ever update the count at the same time, and a locked
+    // read-modify-write on every bar of every loop would buy nothing.
     [[nodiscard]] bool lock_shared() noexcept {
         for (;;) {
-            const std::uint32_t seen = state_.fetch_add(1, std::memory_order_acquire);
-            if ((seen & (writer_bit | poisoned_bit)) == 0) return true;
-            state_.fetch_sub(1, std::memory_order_relaxed);
+            const std::uint32_t seen = state_.load(std::memory_order_acquire);
+            if ((seen & (writer_bit | poisoned_bit)) == 0) {
+                state_.store(seen + 1, std::memory_order_relaxed);
+                return true;
+            }
             if ((seen & poisoned_bit) != 0) return false;
-            while ((state_.load(std::memory_order_relaxed) & writer_bit) != 0) std::this_thread::yield();
+            std::this_thread::yield();
         }
     }
 
@@ -44,7 +50,9 @@ public:
         return false;
     }
 
-    void unlock_shared() noexcept { state_.fetch_sub(1, std::memory_order_release); }
+    void unlock_shared() noexcept {
+        state_.store(state_.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+    }
 
     // False when the series is poisoned; the lock is then not held.
     [[nodiscard]] bool lock() noexcept {
@@ -135,7 +143,11 @@ decltype(auto) ArcOhlcv::change(Change&& change_record) {
 ArcOhlcv::ArcOhlcv() : series_(std::make_shared<SharedSeries>()) {}
 
 void ArcOhlcv::visit_bars(const std::function<void(std::span<const OhlcvBar>)>& visit) const {
-    read([&](const Ohlcv& record) { visit(record.view()); });
+    read([&](const Ohlcv& record) { record.visit_bars(visit); });
+}
+
+std::uint64_t ArcOhlcv::copy_bar(std::uint64_t index, OhlcvBar* out) const {
+    return read([&](const Ohlcv& record) { return record.copy_bar(index, out); });
 }
 
 ArcOhlcv::ArcOhlcv(Ohlcv record) : series_(std::make_shared<SharedSeries>()) {

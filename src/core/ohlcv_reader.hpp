@@ -81,6 +81,16 @@ public:
     virtual std::optional<std::uint64_t> find_open_time_eq(Instant time) const = 0;
     virtual std::optional<std::uint64_t> find_open_time_geq(Instant time) const = 0;
 
+    // Beyond the operations above, for the per-bar paths of the context's
+    // drivers, which take the lock once where two operations would take it
+    // twice:
+    // The number of bars, copying the bar at `index` into `out` when there is
+    // one and `out` is not null.
+    virtual std::uint64_t copy_bar(std::uint64_t index, OhlcvBar* out) const = 0;
+    // Calls `visit` with the bars in place, under one read of the series.
+    // `visit` must not run Python code or touch this series another way.
+    virtual void visit_bars(const std::function<void(std::span<const OhlcvBar>)>& visit) const = 0;
+
     std::string debug_text() const {
         std::string out;
         debug_fmt(out);
@@ -144,10 +154,8 @@ public:
     std::optional<std::string> sanity_check() const override;
     std::optional<std::uint64_t> find_open_time_eq(Instant time) const override;
     std::optional<std::uint64_t> find_open_time_geq(Instant time) const override;
-
-    // Calls `visit` with the bars in place, under the shared lock. `visit` must
-    // not run Python code or touch this series through another handle.
-    void visit_bars(const std::function<void(std::span<const OhlcvBar>)>& visit) const;
+    std::uint64_t copy_bar(std::uint64_t index, OhlcvBar* out) const override;
+    void visit_bars(const std::function<void(std::span<const OhlcvBar>)>& visit) const override;
 
     // ---- New independent series, read under the shared lock (Ohlcv has the
     //      same operations; wrap a result in ArcOhlcv to share it).

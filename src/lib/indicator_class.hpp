@@ -43,6 +43,13 @@ struct ScalarFloat {
     double value = na_float;
 };
 
+// A bool-or-None flag that stays one value for every bar in `collect` (tr's
+// handle_na), where a condition becomes a list. None and omission are "not
+// given"; the parameter shows "=None" and `collect` passes it on unchanged.
+struct ScalarFlag {
+    std::optional<bool> value;
+};
+
 template <class Def>
 struct IndicatorObject {
     typename Def::State state;
@@ -103,9 +110,9 @@ struct Protocol;
 template <class Def, class R, class State, class... Args>
 struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
     using Object = IndicatorObject<Def>;
-    static constexpr bool with_count = decltype(std::declval<State&>().script)::needs_bar_count;
+    static constexpr bool with_bar = decltype(std::declval<State&>().script)::needs_bar;
 
-    static CurrentBar current_bar(const Object& self) { return fetch_current_bar(self.state.script.ctx.ctx, with_count); }
+    static CurrentBar current_bar(const Object& self) { return fetch_current_bar(self.state.script.ctx.ctx, with_bar); }
 
     static R next(Object& self, Args... args) {
         const CurrentBar bar = current_bar(self);
@@ -114,22 +121,56 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
 
     // Steps the shared context from the bar after its current one to the last,
     // running the step once per bar with list inputs taken at the bar's index.
+    // No Python code runs inside the loop, so nothing else can move the context
+    // or change the bars meanwhile: the loop reads the bars under one read of
+    // the series and sets the context's position once, to the last bar stepped.
+    template <class Each>
+    static void for_each_remaining_bar(Object& self, Each&& each) {
+        const CtxHandle& ctx = self.outer.ctx;
+        const auto [started, position] =
+            ctx.read([](const Ctx& context) { return std::pair(context.is_initialized, context.bar_index); });
+        std::uint64_t next_index = started ? position + 1 : 0;
+        std::optional<std::uint64_t> stepped_to;
+        const auto move_context = [&] {
+            if (!stepped_to) return;
+            ctx.write([&](Ctx& context) {
+                context.bar_index = *stepped_to;
+                context.is_initialized = true;
+            });
+        };
+        try {
+            ctx.read([&](const Ctx& context) {
+                context.ohlcv->visit_bars([&](std::span<const OhlcvBar> bars) {
+                    CurrentBar current;
+                    current.bar_count = bars.size();
+                    for (; next_index < bars.size(); ++next_index) {
+                        if constexpr (with_bar) current.bar = bars[next_index];
+                        current.bar_index = next_index;
+                        each(current, next_index);
+                        stepped_to = next_index;
+                    }
+                });
+            });
+        } catch (...) {
+            move_context(); // the bars already stepped stay stepped
+            throw;
+        }
+        move_context();
+    }
+
     static auto collect(Object& self, typename CollectArgument<Args>::type... args) {
         if constexpr (std::is_void_v<R>) {
-            while (advance_ctx(self.outer.ctx)) {
-                const CurrentBar bar = current_bar(self);
-                Def::step(self.state, bar);
-            }
+            for_each_remaining_bar(self, [&](const CurrentBar& bar, std::uint64_t) { Def::step(self.state, bar); });
             // The compiled script entry raises no alerts and keeps no locals.
             py::Ref alerts = py::Ref::steal(py::check(PyList_New(0)));
             py::Ref locals = py::Ref::steal(py::check(PyDict_New()));
             return py::DictBuilder().set("alerts", std::move(alerts)).set("locals", std::move(locals)).finish();
         } else {
             std::vector<R> results;
-            while (const std::optional<std::uint64_t> index = advance_ctx(self.outer.ctx)) {
-                const CurrentBar bar = current_bar(self);
-                results.push_back(Def::step(self.state, bar, CollectArgument<Args>::at(args, *index)...));
-            }
+            for_each_remaining_bar(self, [&](const CurrentBar& bar, std::uint64_t index) {
+                if (results.empty()) results.reserve(bar.bar_count - index);
+                results.push_back(Def::step(self.state, bar, CollectArgument<Args>::at(args, index)...));
+            });
             return results;
         }
     }
@@ -183,6 +224,14 @@ template <>
 struct kovalt::py::FromPython<kovalt::ScalarFloat> {
     static bool convert(PyObject* object, ScalarFloat& out) { return FromPython<double>::convert(object, out.value); }
     static ScalarFloat absent(const Default&) { return {}; }
+};
+
+template <>
+struct kovalt::py::FromPython<kovalt::ScalarFlag> {
+    static bool convert(PyObject* object, ScalarFlag& out) {
+        return FromPython<std::optional<bool>>::convert(object, out.value);
+    }
+    static ScalarFlag absent(const Default&) { return {}; }
 };
 
 template <class Def>

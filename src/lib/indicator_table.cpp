@@ -2,9 +2,12 @@
 // its definition (state and step) in its family file.
 #include "lib/indicator_table.hpp"
 
+#include "lib/bar_price_indicators.hpp"
+#include "lib/conditions.hpp"
 #include "lib/moving_averages.hpp"
 #include "lib/oscillators.hpp"
 #include "lib/script.hpp"
+#include "lib/window_indicators.hpp"
 
 namespace kovalt {
 
@@ -13,8 +16,33 @@ namespace {
 using Registration = bool (*)(PyObject* module);
 
 constexpr Registration registration_order[] = {
+    &add_indicator<Accdist>,
+    &add_indicator<Cum>,
+    &add_indicator<Change>,
+    &add_indicator<Barssince>,
+    &add_indicator<Roc>,
+    &add_indicator<Crossover>,
+    &add_indicator<Crossunder>,
+    &add_indicator<Cross>,
+    &add_indicator<Highestbars>,
+    &add_indicator<Lowestbars>,
+    &add_indicator<Highest>,
+    &add_indicator<Lowest>,
+    &add_indicator<Swma>,
     &add_indicator<Sma>,
+    &add_indicator<Ema>,
+    &add_indicator<Rma>,
+    &add_indicator<Wma>,
+    &add_indicator<Lwma>,
+    &add_indicator<Hma>,
+    &add_indicator<Vwma>,
+    &add_indicator<Dev>,
+    &add_indicator<Tr>,
+    &add_indicator<Atr>,
     &add_indicator<Rsi>,
+    &add_indicator<Cci>,
+    &add_indicator<Stdev>,
+    &add_indicator<BalanceOfPower>,
     &add_indicator<ScriptMain>,
 };
 

@@ -163,6 +163,15 @@ struct FromPython<std::optional<T>> {
     static std::optional<T> absent(const Default&) { return std::nullopt; }
 };
 
+// A one-dimensional NumPy array of float64, int64 or float32 values, read
+// through its array interface in one piece; false (nothing read, no error set)
+// for anything else. The values are the ones the item-by-item conversion
+// gives, so only the speed differs.
+bool read_numeric_array(PyObject* object, std::vector<double>& out);
+// An exact list of exact floats, read without the iterator protocol; false for
+// anything else (nothing read, no error set).
+bool read_float_list(PyObject* object, std::vector<double>& out);
+
 // Any sequence but a str, item by item.
 template <class T>
 struct FromPython<std::vector<T>> {
@@ -174,6 +183,9 @@ struct FromPython<std::vector<T>> {
         if (!PySequence_Check(object)) {
             set_conversion_error(object, sequence_target);
             return false;
+        }
+        if constexpr (std::is_same_v<T, double>) {
+            if (read_float_list(object, out) || read_numeric_array(object, out)) return true;
         }
         out.clear();
         Py_ssize_t size_hint = PySequence_Size(object);

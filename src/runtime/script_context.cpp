@@ -4,14 +4,14 @@
 
 namespace kovalt {
 
-CurrentBar fetch_current_bar(const CtxHandle& ctx, bool with_count) {
-    return ctx.read([with_count](const Ctx& context) {
+void missing_bar(std::uint64_t index) { fatal("no bar at the context's bar index " + std::to_string(index)); }
+
+CurrentBar fetch_current_bar(const CtxHandle& ctx, bool with_bar) {
+    return ctx.read([with_bar](const Ctx& context) {
         CurrentBar current;
         current.bar_index = context.bar_index;
-        std::optional<OhlcvBar> bar = context.ohlcv->bar(context.bar_index);
-        if (!bar) fatal("no bar at the context's bar index " + std::to_string(context.bar_index));
-        current.bar = *bar;
-        if (with_count) current.bar_count = context.ohlcv->len();
+        current.bar_count = context.ohlcv->copy_bar(context.bar_index, with_bar ? &current.bar : nullptr);
+        if (context.bar_index >= current.bar_count) missing_bar(context.bar_index);
         return current;
     });
 }

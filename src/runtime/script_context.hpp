@@ -42,6 +42,8 @@ constexpr bool has(Builtin set, Builtin one) noexcept {
 
 // The bar a step runs on, read from the context before the step changes
 // anything: a step whose bar is missing fails without touching its object.
+// Steps read the bar's values from their `script` series after updating it;
+// `bar` is filled only when the step keeps at least one built-in series.
 struct CurrentBar {
     OhlcvBar bar;
     std::uint64_t bar_index = 0;
@@ -54,8 +56,13 @@ struct BarDriver {
 };
 
 // The bar at the context's index, under a shared borrow of the context; a
-// context without a bar there is the missing-value fatal error.
-CurrentBar fetch_current_bar(const CtxHandle& ctx, bool with_count);
+// context without a bar there is the missing-value fatal error. A step that
+// reads no bar field only needs the bar to exist.
+CurrentBar fetch_current_bar(const CtxHandle& ctx, bool with_bar);
+
+// The bar count, a shared borrow of the context and its position, for a
+// `collect` loop that runs every remaining bar under one read of the series.
+void missing_bar(std::uint64_t index);
 
 // The stepping rule under an exclusive borrow: the index stepped to, or none
 // when no bar is left (the context then stays as it was).
@@ -68,7 +75,7 @@ struct ScriptContext {
     BarDriver ctx;
     std::uint64_t synced_bar_index = 0;
 
-    static constexpr bool needs_bar_count = has(Kept, Builtin::last_bar_index);
+    static constexpr bool needs_bar = Kept != Builtin::none;
 
     explicit ScriptContext(CtxHandle handle) : ctx{std::move(handle)} {}
 
