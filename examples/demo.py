@@ -65,6 +65,26 @@ def main():
     ctx.skip(CtxSkip.end())
     print(f"  skipped to the end: bar {ctx.bar_index}, close {ctx.bar.close}")
 
+    print("\n== Indicators")
+    # Bar by bar: step the context, then ask each indicator for the current bar.
+    ctx = Ctx(daily, Sym.BTC_USD())
+    sma = _lib.Incr_fn_sma_efc602(ctx)
+    rsi = _lib.Incr_fn_rsi_19e63a(ctx)
+    atr = _lib.Incr_fn_atr_e95e1c(ctx)
+    for index in ctx:
+        close = ctx.bar.close
+        values = sma.next(close, 10), rsi.next(close, 14), atr.next(14)
+        if index >= 15:
+            break
+    print(f"  bar {ctx.bar_index} with next(): SMA(10) {values[0]:.4f}, RSI(14) {values[1]:.2f}, ATR(14) {values[2]:.4f}")
+    # All remaining bars at once: collect() steps the shared context itself.
+    closes = daily.close
+    rest = sma.collect(closes, 10)
+    print(f"  collect() stepped {len(rest)} more bars to bar {ctx.bar_index}; last SMA(10) {rest[-1]:.4f}")
+    fresh = Ctx(daily)
+    whole = _lib.Incr_fn_sma_efc602(fresh).collect(closes, 10)
+    print(f"  on a fresh context collect() gives all {len(whole)} values; they agree with next(): {whole[15:] == [values[0]] + rest}")
+
 
 if __name__ == "__main__":
     main()

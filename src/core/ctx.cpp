@@ -47,15 +47,9 @@ double Ctx::annualization_factor() const {
 
 CtxHandle::CtxHandle(Ctx ctx) : shared_(new Shared{std::move(ctx)}) {}
 
-CtxHandle::ReadGuard::ReadGuard(Shared& guarded) : shared(guarded) {
-    if (shared.borrow == -1) fatal("the context is already borrowed for writing");
-    ++shared.borrow;
-}
+void CtxHandle::refuse_read() { fatal("the context is already borrowed for writing"); }
 
-CtxHandle::WriteGuard::WriteGuard(Shared& guarded) : shared(guarded) {
-    if (shared.borrow != 0) fatal("the context is already borrowed");
-    shared.borrow = -1;
-}
+void CtxHandle::refuse_write() { fatal("the context is already borrowed"); }
 
 std::pair<CtxHandle, ArcOhlcv> ctx_new(std::optional<ArcOhlcv> bars, std::optional<Sym> sym) {
     ArcOhlcv series = bars ? std::move(*bars) : ArcOhlcv();

@@ -87,13 +87,22 @@ private:
         std::uint64_t count = 1;
         std::int64_t borrow = 0; // 0 free, n > 0 readers, -1 one writer
     };
+    [[noreturn]] static void refuse_read();
+    [[noreturn]] static void refuse_write();
+    // Inline: every bar of every loop passes through here.
     struct ReadGuard {
-        explicit ReadGuard(Shared& shared);
+        explicit ReadGuard(Shared& guarded) : shared(guarded) {
+            if (shared.borrow == -1) refuse_read();
+            ++shared.borrow;
+        }
         ~ReadGuard() { --shared.borrow; }
         Shared& shared;
     };
     struct WriteGuard {
-        explicit WriteGuard(Shared& shared);
+        explicit WriteGuard(Shared& guarded) : shared(guarded) {
+            if (shared.borrow != 0) refuse_write();
+            shared.borrow = -1;
+        }
         ~WriteGuard() { shared.borrow = 0; }
         Shared& shared;
     };

@@ -27,10 +27,10 @@ namespace {
 class SeriesLock {
 public:
     // False when the series is poisoned; the lock is then not held.
-    // Readers count with a plain load and store: every operation runs with the
-    // interpreter lock held and calls nothing while it holds this lock, so no
-    // two threads ever update the count at the same time, and a locked
-    // read-modify-write on every bar of every loop would buy nothing.
+    // Readers count with a plain load and store, not a locked read-modify-write:
+    // every operation runs with the interpreter lock held, so no two threads
+    // ever update the count at the same moment (they may take turns), and the
+    // context reads the series on every bar of every loop.
     [[nodiscard]] bool lock_shared() noexcept {
         for (;;) {
             const std::uint32_t seen = state_.load(std::memory_order_acquire);

@@ -112,10 +112,9 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
     using Object = IndicatorObject<Def>;
     static constexpr bool with_bar = decltype(std::declval<State&>().script)::needs_bar;
 
-    static CurrentBar current_bar(const Object& self) { return fetch_current_bar(self.state.script.ctx.ctx, with_bar); }
-
     static R next(Object& self, Args... args) {
-        const CurrentBar bar = current_bar(self);
+        CurrentBar bar;
+        fetch_current_bar(self.state.script.ctx.ctx, bar, with_bar);
         return Def::step(self.state, bar, args...);
     }
 

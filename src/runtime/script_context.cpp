@@ -6,13 +6,11 @@ namespace kovalt {
 
 void missing_bar(std::uint64_t index) { fatal("no bar at the context's bar index " + std::to_string(index)); }
 
-CurrentBar fetch_current_bar(const CtxHandle& ctx, bool with_bar) {
-    return ctx.read([with_bar](const Ctx& context) {
-        CurrentBar current;
+void fetch_current_bar(const CtxHandle& ctx, CurrentBar& current, bool with_bar) {
+    ctx.read([&](const Ctx& context) {
         current.bar_index = context.bar_index;
         current.bar_count = context.ohlcv->copy_bar(context.bar_index, with_bar ? &current.bar : nullptr);
         if (context.bar_index >= current.bar_count) missing_bar(context.bar_index);
-        return current;
     });
 }
 

@@ -47,7 +47,7 @@ constexpr bool has(Builtin set, Builtin one) noexcept {
 struct CurrentBar {
     OhlcvBar bar;
     std::uint64_t bar_index = 0;
-    std::uint64_t bar_count = 0; // read only when the step keeps last_bar_index
+    std::uint64_t bar_count = 0;
 };
 
 // The context an indicator object reads and steps.
@@ -58,7 +58,7 @@ struct BarDriver {
 // The bar at the context's index, under a shared borrow of the context; a
 // context without a bar there is the missing-value fatal error. A step that
 // reads no bar field only needs the bar to exist.
-CurrentBar fetch_current_bar(const CtxHandle& ctx, bool with_bar);
+void fetch_current_bar(const CtxHandle& ctx, CurrentBar& current, bool with_bar);
 
 // The bar count, a shared borrow of the context and its position, for a
 // `collect` loop that runs every remaining bar under one read of the series.

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -529,23 +530,41 @@ TEST(resample_chooses_the_mode_and_carries_the_new_timeframe) {
     CHECK_EQ(series.len(), 5u);
 }
 
-TEST(shared_series_lock_under_concurrent_use) {
-    // Handles may be used from several threads: readers must never see a bar
-    // half-written or a length the bars do not back.
+TEST(shared_series_handles_used_from_several_threads) {
+    // Handles may be used from several threads, each operation with the
+    // interpreter lock held (the mutex stands in for it here): readers must
+    // never see a bar half-written or a length the bars do not back, and the
+    // handle count must come back to one.
     ArcOhlcv series;
     constexpr int pushes_per_writer = 20'000;
     std::atomic<bool> torn{false};
-    const auto write = [&series](double name) {
-        ArcOhlcv handle = series;
-        for (int i = 0; i < pushes_per_writer; ++i) handle.push(OhlcvBar(at(1), at(2), name, name, name, name, name));
-    };
-    const auto read = [&series, &torn] {
-        const auto reader = series.clone_box();
+    std::mutex interpreter_lock;
+    const auto write = [&](double name) {
+        ArcOhlcv handle = [&] {
+            const std::lock_guard hold(interpreter_lock);
+            return series;
+        }();
         for (int i = 0; i < pushes_per_writer; ++i) {
+            const std::lock_guard hold(interpreter_lock);
+            handle.push(OhlcvBar(at(1), at(2), name, name, name, name, name));
+        }
+        const std::lock_guard hold(interpreter_lock);
+        handle = ArcOhlcv(); // give the shared handle back under the lock too
+    };
+    const auto read = [&] {
+        std::unique_ptr<kovalt::OhlcvReader> reader;
+        {
+            const std::lock_guard hold(interpreter_lock);
+            reader = series.clone_box();
+        }
+        for (int i = 0; i < pushes_per_writer; ++i) {
+            const std::lock_guard hold(interpreter_lock);
             const std::uint64_t length = reader->len();
             const auto last = length == 0 ? std::optional<OhlcvBar>{} : reader->bar_signed(-1);
             if (length != 0 && (!last || last->open != last->volume || last->close_time() != at(2))) torn = true;
         }
+        const std::lock_guard hold(interpreter_lock);
+        reader.reset();
     };
     std::thread threads[] = {std::thread(write, 1.0), std::thread(write, 2.0), std::thread(read), std::thread(read)};
     for (std::thread& thread : threads) thread.join();
