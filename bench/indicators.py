@@ -7,7 +7,6 @@ most 2.0x `talib.SMA(numpy.asarray(xs)).tolist()` with a list in and at most
 32 bytes per step.
 """
 
-import datetime as dt
 import gc
 import math
 import time
@@ -16,7 +15,7 @@ import timeit
 import numpy
 
 import _lib
-from kovalt_core import Ctx, Ohlcv, OhlcvBar
+from kovalt_core import Ctx, Ohlcv
 
 BARS = 1_000_000
 

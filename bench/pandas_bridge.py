@@ -60,7 +60,7 @@ def main():
     after = tracemalloc.get_traced_memory()[0]
     tracemalloc.stop()
     print(f"Python-side memory of a {BARS}-bar series: {(after - before) / BARS:.1f} bytes per bar (the bars live in C++)")
-    print(f"C++ bar record: 64 bytes per bar (two nanosecond instants and five prices), vector slack at most 2x")
+    print("C++ bar record: 64 bytes per bar (two nanosecond instants and five prices), vector slack at most 2x")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
+import gc
 import importlib.util
 import os
 import pathlib
+import threading
 
 import pytest
 
@@ -18,3 +20,25 @@ def probe():
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     return module
+
+
+def run_in_thread(function):
+    """Runs `function` on a new thread; its result or its exception."""
+    gc.collect()  # garbage of earlier tests goes on this thread, not the new one
+    outcome = {}
+
+    def run():
+        try:
+            outcome["value"] = function()
+        except BaseException as error:  # noqa: BLE001 - handed back to the test
+            outcome["error"] = error
+
+    thread = threading.Thread(target=run)
+    thread.start()
+    thread.join()
+    return outcome
+
+
+@pytest.fixture
+def in_thread():
+    return run_in_thread

@@ -3,7 +3,6 @@ conversions, borrows, properties, errors and thread rules."""
 
 import gc
 import sys
-import threading
 
 import numpy
 import pytest
@@ -12,21 +11,6 @@ import pytest
 @pytest.fixture
 def counter(probe):
     return probe.Counter()
-
-
-def call_in_thread(function):
-    outcome = {}
-
-    def run():
-        try:
-            outcome["value"] = function()
-        except BaseException as error:  # noqa: BLE001 - handed back to the test
-            outcome["error"] = error
-
-    thread = threading.Thread(target=run)
-    thread.start()
-    thread.join()
-    return outcome
 
 
 BINDING_ERRORS = [
@@ -265,19 +249,19 @@ def test_slots_and_docs(probe, counter):
     assert probe.greet.__text_signature__ == "(name, loud=False)"
 
 
-def test_thread_bound_object_refuses_another_thread(probe, counter):
+def test_thread_bound_object_refuses_another_thread(probe, counter, in_thread):
     counter.add(1.0)
-    outcome = call_in_thread(lambda: counter.add(5.0))
+    outcome = in_thread(lambda: counter.add(5.0))
     assert isinstance(outcome["error"], RuntimeError)
     assert str(outcome["error"]) == "kovalt_probe::Counter is unsendable, but sent to another thread"
-    assert call_in_thread(lambda: counter.value)["error"].args == outcome["error"].args
+    assert in_thread(lambda: counter.value)["error"].args == outcome["error"].args
     assert counter.steps == 1 and counter.value == 1.0
     # Classes that are not thread-bound work anywhere.
     plain = probe.Plain.make(3)
-    assert call_in_thread(lambda: plain.tag) == {"value": 3}
+    assert in_thread(lambda: plain.tag) == {"value": 3}
 
 
-def test_drop_on_another_thread_is_reported(probe, monkeypatch):
+def test_drop_on_another_thread_is_reported(probe, monkeypatch, in_thread):
     gc.collect()  # objects of earlier tests go first
     reports = []
     monkeypatch.setattr(sys, "unraisablehook", lambda report: reports.append(report))
@@ -287,7 +271,7 @@ def test_drop_on_another_thread_is_reported(probe, monkeypatch):
         holder.clear()
         gc.collect()
 
-    assert call_in_thread(drop) == {"value": None}
+    assert in_thread(drop) == {"value": None}
     assert len(reports) == 1
     assert type(reports[0].exc_value) is RuntimeError
     assert str(reports[0].exc_value) == "kovalt_probe::Counter is unsendable, but is being dropped on another thread"

@@ -3,7 +3,6 @@
 import datetime as dt
 import gc
 import sys
-import threading
 
 import pytest
 
@@ -140,24 +139,9 @@ def test_values_are_copied_in_and_out():
         Ctx(sym=SymKind.Crypto())
 
 
-def run_in_thread(function):
-    outcome = {}
-
-    def run():
-        try:
-            outcome["value"] = function()
-        except BaseException as error:  # noqa: BLE001
-            outcome["error"] = error
-
-    thread = threading.Thread(target=run)
-    thread.start()
-    thread.join()
-    return outcome
-
-
-def test_context_is_bound_to_its_thread(monkeypatch):
+def test_context_is_bound_to_its_thread(monkeypatch, in_thread):
     ctx = Ctx(series(3))
-    outcome = run_in_thread(ctx.next)
+    outcome = in_thread(ctx.next)
     assert str(outcome["error"]) == "kovalt_core::ctx_py::PyCtx is unsendable, but sent to another thread"
     assert ctx.is_initialized is False
 
@@ -166,7 +150,7 @@ def test_context_is_bound_to_its_thread(monkeypatch):
     monkeypatch.setattr(sys, "unraisablehook", reports.append)
     bars = series(3)
     holder = [Ctx(bars)]
-    run_in_thread(holder.clear)
+    in_thread(holder.clear)
     assert [str(report.exc_value) for report in reports] == [
         "kovalt_core::ctx_py::PyCtx is unsendable, but is being dropped on another thread"
     ]

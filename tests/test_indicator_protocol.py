@@ -5,7 +5,6 @@ import datetime as dt
 import gc
 import math
 import sys
-import threading
 import weakref
 
 import numpy
@@ -212,34 +211,19 @@ def test_no_argument_classes_and_the_script_entry():
         _lib.Incr_fn_main_3f2f38(Ctx()).next()
 
 
-def run_in_thread(function):
-    outcome = {}
-
-    def run():
-        try:
-            outcome["value"] = function()
-        except BaseException as error:  # noqa: BLE001
-            outcome["error"] = error
-
-    thread = threading.Thread(target=run)
-    thread.start()
-    thread.join()
-    return outcome
-
-
-def test_thread_rules(monkeypatch):
+def test_thread_rules(monkeypatch, in_thread):
     ctx = context()
     sma = Sma(ctx)
-    outcome = run_in_thread(lambda: sma.next(1.0))
+    outcome = in_thread(lambda: sma.next(1.0))
     assert str(outcome["error"]) == "varto_builder_workspace::Incr_fn_sma_efc602 is unsendable, but sent to another thread"
-    outcome = run_in_thread(lambda: Sma(ctx))
+    outcome = in_thread(lambda: Sma(ctx))
     assert str(outcome["error"]) == "kovalt_core::ctx_py::PyCtx is unsendable, but sent to another thread"
 
     gc.collect()
     reports = []
     monkeypatch.setattr(sys, "unraisablehook", reports.append)
     holder = [Sma(ctx)]
-    run_in_thread(holder.clear)
+    in_thread(holder.clear)
     assert [str(report.exc_value) for report in reports] == [
         "varto_builder_workspace::Incr_fn_sma_efc602 is unsendable, but is being dropped on another thread"
     ]
