@@ -42,7 +42,7 @@ long_net_profit_pct short_net_profit_pct accuracy precision recall f1 annualizat
 
 # The names the modules must hold already; the rest join as they are built.
 CORE_PRESENT = {"Timeframe", "Sym", "SymKind", "Ohlcv", "Ctx", "OhlcvBar", "LineStyle", "Position", "CtxSkip", "_get_core_version"}
-LIB_PRESENT = set(LIB_ORDER[:27]) | {"Incr_fn_balance_of_power_e9f982", "Incr_fn_main_3f2f38"}
+LIB_PRESENT = set(LIB_ORDER)
 
 
 def test_full_orders_have_the_documented_sizes():

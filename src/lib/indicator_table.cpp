@@ -2,7 +2,9 @@
 // its definition (state and step) in its family file.
 #include "lib/indicator_table.hpp"
 
+#include "lib/bands.hpp"
 #include "lib/bar_price_indicators.hpp"
+#include "lib/composite_oscillators.hpp"
 #include "lib/conditions.hpp"
 #include "lib/moving_averages.hpp"
 #include "lib/oscillators.hpp"
@@ -42,7 +44,42 @@ constexpr Registration registration_order[] = {
     &add_indicator<Rsi>,
     &add_indicator<Cci>,
     &add_indicator<Stdev>,
+    &add_indicator<Aroon>,
+    &add_indicator<Supertrend>,
+    &add_indicator<AwesomeOscillator>,
     &add_indicator<BalanceOfPower>,
+    &add_indicator<BollingerBandsPctB>,
+    &add_indicator<BollingerBandsWidth>,
+    &add_indicator<BollingerBands>,
+    &add_indicator<ChaikinMoneyFlow>,
+    &add_indicator<ChandeKrollStop>,
+    &add_indicator<ChoppinessIndex>,
+    &add_indicator<ConnorsRsi>,
+    &add_indicator<CoppockCurve>,
+    &add_indicator<DonchianChannel>,
+    &add_indicator<Macd>,
+    &add_indicator<PriceOscillator>,
+    &add_indicator<RelativeVigorIndex>,
+    &add_indicator<RelativeVolatilityIndex>,
+    &add_indicator<StochasticRsi>,
+    &add_indicator<UltimateOscillator>,
+    &add_indicator<VolumeOscillator>,
+    &add_indicator<VortexIndicator>,
+    &add_indicator<WilliamsPctR>,
+    &add_indicator<AdvanceDeclineRatio>,
+    &add_indicator<DetrendedPriceOscillator>,
+    &add_indicator<BullBearPower>,
+    &add_indicator<AbsolutePriceOscillator>,
+    &add_indicator<KnowSureThing>,
+    &add_indicator<Momentum>,
+    &add_indicator<Trix>,
+    &add_indicator<TrueStrengthIndex>,
+    &add_indicator<Dema>,
+    &add_indicator<Fwma>,
+    &add_indicator<MoneyFlowIndex>,
+    &add_indicator<EaseOfMovement>,
+    &add_indicator<ElderForceIndex>,
+    &add_indicator<Tema>,
     &add_indicator<ScriptMain>,
 };
 

@@ -7,11 +7,8 @@ namespace kovalt {
 double Swma::step(State& state, const CurrentBar& bar, double src) {
     state.src.push(src);
     state.script.update(bar);
-    // Each term is divided on its own and the sum runs from the oldest value:
-    // (1 + 2 + 2 + 1) / 6 factored out would round differently. NaN on the
-    // first three steps, when src[3] is na.
-    const FloatSeries& x = state.src;
-    return ((x[3] / 6.0 + (2.0 * x[2]) / 6.0) + (2.0 * x[1]) / 6.0) + x[0] / 6.0;
+    // NaN on the first three steps, when src[3] is na.
+    return symmetric_weighted_average(state.src);
 }
 
 double Sma::step(State& state, const CurrentBar& bar, double src, Length length) {
@@ -69,6 +66,74 @@ double Vwma::step(State& state, const CurrentBar& bar, double src, Length length
     const double denominator = sma_update(state.volume_average, state.script.volume, window);
     // Bars without volume give 0 / 0: NaN, also with a full window.
     return numerator / denominator;
+}
+
+namespace {
+
+constexpr double golden_ratio = 1.618033988749895;
+constexpr double square_root_of_five = 2.23606797749979;
+
+// The Fibonacci number of m by Binet's formula, (phi^m - (-1)^m / phi^m) / sqrt(5),
+// with both powers from the C library's pow. The formula's rounding is part of
+// the average (F(14) comes out a few ulps away from 377), so it is never
+// replaced by exact integers or a recurrence. Zero and negative m give F(0) = 0
+// and F(-k) = (-1)^(k+1) F(k), up to rounding.
+double binet_fibonacci(std::int64_t m) {
+    const double exponent = static_cast<double>(m);
+    const double phi_power = std::pow(golden_ratio, exponent);
+    return (phi_power - std::pow(-1.0, exponent) / phi_power) / square_root_of_five;
+}
+
+} // namespace
+
+double Fwma::step(State& state, const CurrentBar& bar, double src, Length length) {
+    state.src.push(src);
+    state.script.update(bar);
+    const std::int64_t n = length.value_or(default_average_length);
+    // The first term weighs F(n), the largest weight of the walk in magnitude.
+    // Once it is infinite (|n| above 1474; for negative n the weights alternate
+    // in sign), the weight sum is infinite or NaN and so is the weighted sum,
+    // and their ratio is NaN: answered at once, without a walk as long as the
+    // length. Every walk that remains has at most 1476 terms.
+    if (!std::isfinite(binet_fibonacci(n))) return na_float;
+    // i = 0, 1, ... n - 1, or downward 0, -1, ... n - 1 when n - 1 < 0 (so a
+    // length of 0 walks 0, -1 and weighs src[0] with F(0) = 0).
+    const std::int64_t last = n - 1;
+    const std::int64_t direction = last < 0 ? -1 : 1;
+    double weighted_sum = 0.0;
+    double weight_sum = 0.0;
+    for (std::int64_t i = 0;; i += direction) {
+        const double weight = binet_fibonacci(n - i);
+        // Missing history (and any i below 0) and NaN values count as 0.
+        weighted_sum = weighted_sum + weight * nz(state.src[i]);
+        weight_sum = weight_sum + weight;
+        if (i == last) break;
+    }
+    return weighted_sum / weight_sum;
+}
+
+double Dema::step(State& state, const CurrentBar& bar, double src, Length length) {
+    state.src.push(src);
+    state.script.update(bar);
+    const std::int64_t window = length.value_or(default_multiple_ema_length);
+    const double first = ema_update(state.first, state.src, window);
+    state.first_average.push(first);
+    // The second average seeds on the first L defined values of the first.
+    const double second = ema_update(state.second, state.first_average, window);
+    return 2.0 * first - second;
+}
+
+double Tema::step(State& state, const CurrentBar& bar, double src, Length length) {
+    state.src.push(src);
+    state.script.update(bar);
+    const std::int64_t window = length.value_or(default_multiple_ema_length);
+    const double first = ema_update(state.first, state.src, window);
+    state.first_average.push(first);
+    const double second = ema_update(state.second, state.first_average, window);
+    state.second_average.push(second);
+    const double third = ema_update(state.third, state.second_average, window);
+    // Grouped as written: 3 * e1 - 3 * e2 first, then + e3.
+    return (3.0 * first - 3.0 * second) + third;
 }
 
 } // namespace kovalt

@@ -104,4 +104,52 @@ struct Vwma {
     static double step(State& state, const CurrentBar& bar, double src, Length length);
 };
 
+// The Fibonacci-weighted average: src[i] weighs the Fibonacci number of
+// L - i by Binet's formula, so the newest value carries F(L) and the oldest
+// F(1). Missing history and NaN values count as 0, so there is no warm-up.
+struct Fwma {
+    static constexpr std::string_view name = "Incr_fn_fwma_332bce";
+    static constexpr std::array<std::string_view, 2> params = {"_15197_src", "_15198_length"};
+    struct State {
+        FloatSeries src;
+        ScriptContext<Builtin::none> script;
+    };
+    static double step(State& state, const CurrentBar& bar, double src, Length length);
+};
+
+// The length the double and triple exponential averages take when none is given.
+inline constexpr std::int64_t default_multiple_ema_length = 9;
+
+// The double exponential average: 2 * ema(src) - ema(ema(src)), both over the
+// same length; the second average runs over the series of the first.
+struct Dema {
+    static constexpr std::string_view name = "Incr_fn_dema_666759";
+    static constexpr std::array<std::string_view, 2> params = {"_15187_src", "_15188_length"};
+    struct State {
+        EmaState first;
+        EmaState second;
+        FloatSeries first_average; // the first average's output, per step
+        FloatSeries src;
+        ScriptContext<Builtin::none> script;
+    };
+    static double step(State& state, const CurrentBar& bar, double src, Length length);
+};
+
+// The triple exponential average: (3 * e1 - 3 * e2) + e3, where e2 averages
+// e1 and e3 averages e2, all over the same length.
+struct Tema {
+    static constexpr std::string_view name = "Incr_fn_tema_3d0e79";
+    static constexpr std::array<std::string_view, 2> params = {"_15212_src", "_15213_length"};
+    struct State {
+        EmaState first;
+        EmaState second;
+        EmaState third;
+        FloatSeries first_average;  // e1, per step
+        FloatSeries second_average; // e2, per step
+        FloatSeries src;
+        ScriptContext<Builtin::none> script;
+    };
+    static double step(State& state, const CurrentBar& bar, double src, Length length);
+};
+
 } // namespace kovalt

@@ -20,11 +20,7 @@ double Change::step(State& state, const CurrentBar& bar, double src) {
 double Roc::step(State& state, const CurrentBar& bar, double src, Length length) {
     state.src.push(src);
     state.script.update(bar);
-    // Any offset the series does not hold (negative, or beyond it) reads NaN.
-    const double base = state.src[length.value_or(default_window_length)];
-    // Multiplied before the division, as written: 100 * (a - b) / b rounds
-    // differently from (a / b - 1) * 100.
-    return (100.0 * (state.src[0] - base)) / base;
+    return rate_of_change(state.src, length.value_or(default_window_length));
 }
 
 std::optional<std::int64_t> Highestbars::step(State& state, const CurrentBar& bar, double src, Length length) {
@@ -73,6 +69,13 @@ double Stdev::step(State& state, const CurrentBar& bar, double src, Length lengt
     state.script.update(bar);
     // No default length: stdev_step gives NaN without one.
     return stdev_step(state.mean, state.src, length, biased.value);
+}
+
+double Momentum::step(State& state, const CurrentBar& bar, double src, Length length) {
+    state.src.push(src);
+    state.script.update(bar);
+    // Any offset the series does not hold reads NaN.
+    return state.src[0] - state.src[length.value_or(default_momentum_length)];
 }
 
 } // namespace kovalt

@@ -1,7 +1,7 @@
 // Indicators that look back over their own source series: the running total,
-// the change and rate of change, the highest and lowest value of a window and
-// their bar offsets, the mean absolute and the standard deviation, and the
-// commodity channel index.
+// the change, momentum and rate of change, the highest and lowest value of a
+// window and their bar offsets, the mean absolute and the standard deviation,
+// and the commodity channel index.
 #pragma once
 
 #include "lib/indicator_class.hpp"
@@ -134,6 +134,21 @@ struct Stdev {
         ScriptContext<Builtin::none> script;
     };
     static double step(State& state, const CurrentBar& bar, double src, Length length, ScalarFlag biased);
+};
+
+// The length momentum takes when none is given.
+inline constexpr std::int64_t default_momentum_length = 10;
+
+// src[0] - src[L]: NaN while the source series holds L values or fewer, and
+// for a negative L.
+struct Momentum {
+    static constexpr std::string_view name = "Incr_fn_momentum_e41340";
+    static constexpr std::array<std::string_view, 2> params = {"_15173_src", "_15174_length"};
+    struct State {
+        FloatSeries src;
+        ScriptContext<Builtin::none> script;
+    };
+    static double step(State& state, const CurrentBar& bar, double src, Length length);
 };
 
 } // namespace kovalt

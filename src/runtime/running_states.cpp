@@ -161,6 +161,10 @@ double lwma_step(const FloatSeries& x, Length length) {
     return numerator / denominator;
 }
 
+double symmetric_weighted_average(const FloatSeries& x) {
+    return ((x[3] / 6.0 + (2.0 * x[2]) / 6.0) + (2.0 * x[1]) / 6.0) + x[0] / 6.0;
+}
+
 double dev_step(SmaState& state, const FloatSeries& x, std::int64_t length) {
     const double mean = sma_update(state, x, length);
     if (mean != mean || !window_within_series(x, length)) return na_float;
@@ -186,6 +190,11 @@ double stdev_step(SmaState& state, const FloatSeries& x, Length length, std::opt
     // L - 1 in floating point, so no length can overflow it.
     const double divisor = biased.value_or(true) ? length_as_float : length_as_float - 1.0;
     return std::sqrt(total / divisor);
+}
+
+double rate_of_change(const FloatSeries& x, std::int64_t length) {
+    const double base = x[length];
+    return (100.0 * (x[0] - base)) / base;
 }
 
 double true_range(const FloatSeries& high, const FloatSeries& low, const FloatSeries& close, bool handle_na) {

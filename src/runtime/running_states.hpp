@@ -154,6 +154,12 @@ double window_lowest(ExtremumState& state, const FloatSeries& x, std::int64_t le
 // min(L, number of elements).
 double lwma_step(const FloatSeries& x, Length length);
 
+// The symmetric weighted average of the last four values, weights 1, 2, 2, 1:
+// ((x[3] / 6 + (2 * x[2]) / 6) + (2 * x[1]) / 6) + x[0] / 6, each term divided
+// on its own (a factored-out sum would round differently). NaN while the series
+// holds fewer than four values and when one of them is NaN.
+double symmetric_weighted_average(const FloatSeries& x);
+
 // The mean absolute deviation: the sum over the window of |x[j] - mean|,
 // divided by L, where mean is sma_update on the state. NaN while the mean is
 // NaN, for L <= 0 and while the window reaches before the first element.
@@ -167,6 +173,15 @@ double dev_step(SmaState& state, const FloatSeries& x, std::int64_t length);
 // a length, for L <= 0, while the window reaches before the first element and
 // when a value in the window is NaN.
 double stdev_step(SmaState& state, const FloatSeries& x, Length length, std::optional<bool> biased);
+
+// ---- Rate of change ---------------------------------------------------------
+
+// The rate of change in percent against x[L]: (100 * (x[0] - x[L])) / x[L],
+// multiplied before the division (100 * (a - b) / b rounds differently from
+// (a / b - 1) * 100). NaN while x[L] is na: L at or beyond the number of
+// elements, or negative; a length of 0 compares x[0] with itself. x[L] = 0
+// gives an infinity or 0/0, as IEEE division does. Constant time.
+double rate_of_change(const FloatSeries& x, std::int64_t length);
 
 // ---- True range, average true range, RSI ------------------------------------
 

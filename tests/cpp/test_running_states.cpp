@@ -332,6 +332,17 @@ TEST(lwma_zero_negative_absent_and_huge_lengths) {
     EXPECT_SERIES("lwma INT64_MIN", run(inputs, [](const FloatSeries& x) { return lwma_step(x, int64_min); }), nans);
 }
 
+// ---- Symmetric weighted average ---------------------------------------------
+
+TEST(symmetric_weighted_average_weights_1_2_2_1) {
+    // (1 + 2*2 + 2*3 + 4) / 6 = 2.5, then (2 + 2*3 + 2*4 + 5) / 6 = 3.5; four values are needed.
+    EXPECT_SERIES("swma over 1 .. 5", run({1, 2, 3, 4, 5}, [](const FloatSeries& x) { return symmetric_weighted_average(x); }),
+                  (Values{nan_value, nan_value, nan_value, 2.5, 3.5}));
+    // 3, 4, 5, 6: 27 / 6 = 4.5 exactly; 4, 5, 6, 7: 33 / 6, where the terms round to 5.500000000000001.
+    EXPECT_SERIES("swma with a NaN", run({1, nan_value, 3, 4, 5, 6, 7}, [](const FloatSeries& x) { return symmetric_weighted_average(x); }),
+                  (Values{nan_value, nan_value, nan_value, nan_value, nan_value, 4.5, 5.500000000000001}));
+}
+
 // ---- Mean absolute deviation ------------------------------------------------
 
 TEST(dev_mean_absolute_deviation) {
@@ -423,6 +434,26 @@ TEST(stdev_nan_in_window_length_one_and_odd_lengths) {
     EXPECT_SERIES("stdev -2", run({1, 2, 3}, [&](const FloatSeries& x) { return stdev_step(negative, x, -2, false); }), nans);
     SmaState big;
     EXPECT_SERIES("stdev 10**15", run({1, 2, 3}, [&](const FloatSeries& x) { return stdev_step(big, x, huge, std::nullopt); }), nans);
+}
+
+// ---- Rate of change ---------------------------------------------------------
+
+TEST(rate_of_change_against_the_value_length_steps_back) {
+    // Length 2 over 1, 2, 4, 8: 100 * (4 - 1) / 1, then 100 * (8 - 2) / 2.
+    EXPECT_SERIES("roc 2 over 1, 2, 4, 8", run({1, 2, 4, 8}, [](const FloatSeries& x) { return rate_of_change(x, 2); }),
+                  (Values{nan_value, nan_value, 300, 300}));
+    // (100 * (0.3 - 0.1)) / 0.1 is 200 exactly; (0.3 / 0.1 - 1) * 100 would give 199.99999999999994.
+    EXPECT_SERIES("roc 1 multiplies before it divides", run({0.1, 0.3}, [](const FloatSeries& x) { return rate_of_change(x, 1); }),
+                  (Values{nan_value, 200}));
+    // A base of 0: an infinity, or 0 / 0.
+    EXPECT_SERIES("roc 1 over 0, 5, 0, 0", run({0, 5, 0, 0}, [](const FloatSeries& x) { return rate_of_change(x, 1); }),
+                  (Values{nan_value, inf, -100, nan_value}));
+    EXPECT_SERIES("roc 0 against itself", run({2, 0}, [](const FloatSeries& x) { return rate_of_change(x, 0); }),
+                  (Values{0, nan_value}));
+    for (const std::int64_t length : {std::int64_t{-1}, huge, int64_min, int64_max}) {
+        EXPECT_SERIES("roc with a look-back the series does not hold",
+                      run({1, 2}, [&](const FloatSeries& x) { return rate_of_change(x, length); }), (Values{nan_value, nan_value}));
+    }
 }
 
 // ---- True range and average true range --------------------------------------
