@@ -41,7 +41,7 @@ long_net_profit_pct short_net_profit_pct accuracy precision recall f1 annualizat
 """.split()
 
 # The names the modules must hold already; the rest join as they are built.
-CORE_PRESENT = {"Timeframe", "Sym", "SymKind", "Ohlcv", "Ctx", "OhlcvBar", "LineStyle", "Position", "CtxSkip", "_get_core_version"}
+CORE_PRESENT = set(CORE_ORDER)
 LIB_PRESENT = set(LIB_ORDER)
 
 

@@ -125,6 +125,10 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
     // the series and sets the context's position once, to the last bar stepped.
     template <class Each>
     static void for_each_remaining_bar(Object& self, Each&& each) {
+        // With a backtest attached, its hooks would run around every step and
+        // read the context's position bar by bar; indicator objects never
+        // attach one, which lets the loop read the bars in one pass.
+        if (self.outer.backtest) fatal("an indicator's driver holds a backtest");
         const CtxHandle& ctx = self.outer.ctx;
         const auto [started, position] =
             ctx.read([](const Ctx& context) { return std::pair(context.is_initialized, context.bar_index); });
@@ -208,7 +212,7 @@ IndicatorObject<Def> make_indicator(indicator_detail::CtxArgument ctx) {
     // that `collect` steps the context with.
     CtxHandle outer = ctx.handle;
     return IndicatorObject<Def>{typename Def::State{.script = decltype(Def::State::script)(std::move(ctx.handle))},
-                                BarDriver{std::move(outer)}};
+                                BarDriver{std::move(outer), BacktestHandle()}};
 }
 
 } // namespace kovalt

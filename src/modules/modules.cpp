@@ -1,11 +1,15 @@
 // The two module initialisers and the order in which each module is filled.
 // Both live in one shared library, so the modules share one copy of the code,
 // the type objects and every static.
+#include "core/backtest_py.hpp"
 #include "core/ctx_py.hpp"
 #include "core/drawing_py.hpp"
+#include "core/metrics_py.hpp"
 #include "core/ohlcv_py.hpp"
+#include "core/signal_py.hpp"
 #include "core/sym_py.hpp"
 #include "core/timeframe_py.hpp"
+#include "core/trade_py.hpp"
 #include "lib/indicator_table.hpp"
 #include "modules/version.hpp"
 #include "py/module.hpp"
@@ -23,9 +27,12 @@ bool populate_lib_module(PyObject* module) {
 
 bool populate_core_module(PyObject* module) {
     return py::add_class<Timeframe>(module) && py::add_class<Sym>(module) && py::add_class<SymKind>(module) &&
-           py::add_class<ArcOhlcv>(module) && py::add_class<PyCtx>(module) && py::add_class<OhlcvBar>(module) &&
+           py::add_class<ArcOhlcv>(module) && py::add_class<PyCtx>(module) && py::add_class<Trade>(module) &&
+           py::add_class<TradeEvent>(module) && py::add_class<TradeDirection>(module) &&
+           py::add_class<PyBacktest>(module) && py::add_class<Signal>(module) && py::add_class<OhlcvBar>(module) &&
            py::add_class<LineStyle>(module) && py::add_class<Position>(module) && py::add_class<CtxSkip>(module) &&
-           py::add_function<&core_module_version>(module, "_get_core_version");
+           py::add_function<&core_module_version>(module, "_get_core_version") &&
+           add_metric_functions(module);
 }
 
 py::ModuleDefinition lib_module{&populate_lib_module, {PyModuleDef_HEAD_INIT, "_lib", "", 0, nullptr}};

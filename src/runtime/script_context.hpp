@@ -3,6 +3,7 @@
 // context.
 #pragma once
 
+#include "core/backtest.hpp"
 #include "core/ctx.hpp"
 #include "core/ohlcv.hpp"
 #include "runtime/series.hpp"
@@ -50,10 +51,21 @@ struct CurrentBar {
     std::uint64_t bar_count = 0;
 };
 
-// The context an indicator object reads and steps.
+// The context an indicator object reads and steps, and the backtest it
+// notifies around each step, if it has one. Indicator objects never attach a
+// backtest: their drivers keep the handle empty.
 struct BarDriver {
     CtxHandle ctx;
+    BacktestHandle backtest;
 };
+
+// The bar hooks of the driver's backtest; nothing without one.
+inline void notify_bar_open(const BarDriver& driver) {
+    if (driver.backtest) driver.backtest.on_bar_open();
+}
+inline void notify_bar_close(const BarDriver& driver) {
+    if (driver.backtest) driver.backtest.on_bar_close();
+}
 
 // The bar at the context's index, under a shared borrow of the context; a
 // context without a bar there is the missing-value fatal error. A step that
@@ -77,7 +89,7 @@ struct ScriptContext {
 
     static constexpr bool needs_bar = Kept != Builtin::none;
 
-    explicit ScriptContext(CtxHandle handle) : ctx{std::move(handle)} {}
+    explicit ScriptContext(CtxHandle handle) : ctx{std::move(handle), BacktestHandle()} {}
 
     // Appends the bar to every kept series. The averages add in the order
     // written; a NaN operand gives NaN.

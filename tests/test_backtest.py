@@ -1,0 +1,465 @@
+"""The order engine and the class Backtest: construction, signals to orders,
+fills at the open or the close, netting against open trades, equity and
+statistics, the drivers (iteration, signal_list, signal_dict, skip) and the
+debug line."""
+
+import collections
+import datetime as dt
+import math
+import threading
+
+import pytest
+
+import kovalt_core
+from kovalt_core import Backtest, Ctx, CtxSkip, Ohlcv, OhlcvBar, Signal, Sym, SymKind, Timeframe
+
+NAN = float("nan")
+START = dt.datetime(2024, 1, 1, tzinfo=dt.timezone.utc)
+
+
+def make_sym(min_tick=0.25, min_qty=1.0, kind=None):
+    sym = Sym()
+    sym.kind = kind or SymKind.Stock()
+    sym.min_tick, sym.min_qty = min_tick, min_qty
+    return sym
+
+
+def make_ctx(prices, sym=None, timeframe=Timeframe.Days(1)):
+    """One bar per (open, close) pair."""
+    bars = []
+    for i, (o, c) in enumerate(prices):
+        high = low = NAN if math.isnan(o) or math.isnan(c) else None
+        bars.append(OhlcvBar(START + dt.timedelta(days=i), None, o, max(o, c) if high is None else high,
+                             min(o, c) if low is None else low, c, 1.0))
+    series = Ohlcv.from_bars(bars)
+    series.timeframe = timeframe
+    return Ctx(series, sym if sym is not None else make_sym())
+
+
+def make_backtest(prices, sym=None, **settings):
+    return Backtest(make_ctx(prices, sym), **settings)
+
+
+def flat(count, price=100.0):
+    return [(price, price)] * count
+
+
+def debug_lines(capfd):
+    return capfd.readouterr().out.splitlines()
+
+
+# ---------------------------------------------------------------------------
+# A worked example, end to end
+
+
+def test_worked_example(capfd):
+    # Tick 0.25 (12.1 closes at 12.0), whole units, capital 1000.
+    prices = [(10, 10), (11, 12.1), (12, 13), (14, 15), (15, 14), (13, 12)]
+    backtest = make_backtest(prices, debug=True)
+    backtest.signal_list([Signal.Size(10), None, Signal.Long(), None, Signal.Size(-50), Signal.CloseAll()])
+
+    assert debug_lines(capfd) == [
+        "[0 -> signal]: Some(OrderConfig { size: 10.0, tag: None })",
+        # 1.0 x 1020 / 13 = 78.46 units in all, 10 held: 68.46 rounds to 68.
+        '[2 -> signal]: Some(OrderConfig { size: 68.0, tag: Some("2") })',
+        "[4 -> signal]: Some(OrderConfig { size: -50.0, tag: None })",
+        "[5 -> signal]: Some(OrderConfig { size: -28.0, tag: None })",  # still queued: no bar 6
+    ]
+    # Bar 1: 10 bought at the open 11, valued at 12. Bar 3: 68 more at 14.
+    # Bar 5: -50 at 13 closes the 10 (+20) and 40 of the 68 (-40); 28 stay,
+    # valued at 12: -56.
+    assert backtest.equity_list == [1000.0, 1010.0, 1020.0, 1108.0, 1030.0, 924.0]
+    assert backtest.net_equity_list == [1000.0] * 5 + [980.0]
+    assert [t.to_dict() for t in backtest.closed_trades] == [
+        {"size": 10.0, "pnl": 20.0,
+         "entry": {"id": None, "order_bar_index": 0, "fill_bar_index": 1, "price": 11.0, "comment": None},
+         "exit": {"id": None, "order_bar_index": 4, "fill_bar_index": 5, "price": 13.0, "comment": None}},
+        {"size": 40.0, "pnl": -40.0,
+         "entry": {"id": "2", "order_bar_index": 2, "fill_bar_index": 3, "price": 14.0, "comment": None},
+         "exit": {"id": None, "order_bar_index": 4, "fill_bar_index": 5, "price": 13.0, "comment": None}},
+    ]
+    assert [t.to_dict() for t in backtest.open_trades] == [
+        {"size": 28.0, "pnl": -56.0,
+         "entry": {"id": "2", "order_bar_index": 2, "fill_bar_index": 3, "price": 14.0, "comment": None},
+         "exit": None},
+    ]
+    everything = backtest.open_trades + backtest.closed_trades
+    assert [t.to_dict() for t in backtest.trades] == [t.to_dict() for t in everything]
+    assert backtest.open_trades_ids == ["2"]
+    figures = {
+        "equity": 924.0, "net_equity": 980.0, "open_profit": -56.0, "net_profit": -20.0, "net_profit_pct": -0.02,
+        "gross_profit": 20.0, "gross_profit_pct": 0.02, "gross_loss": 40.0, "gross_loss_pct": 0.04,
+        "win_rate": 1 / 3, "profit_factor": 0.5, "avg_trade": -10.0, "avg_winning_trade": 20.0,
+        "avg_losing_trade": 40.0, "avg_win_loss_ratio": 0.5, "position_size": 28.0, "pnl_list": [20.0, -40.0],
+    }
+    assert {name: getattr(backtest, name) for name in figures} == figures
+    assert backtest.expectancy() == -0.25  # (20 x 0.5 + 0.5 x -40) / 40
+    equity = backtest.equity_list
+    returns = [(b - a) / a for a, b in zip(equity, equity[1:])]
+    assert backtest.returns_list == returns
+    # Per-bar ratios annualised by the square root of 252 daily bars.
+    assert backtest.sharpe_ratio() == kovalt_core.sharpe_ratio_from_returns(returns, 0.0) * math.sqrt(252.0)
+    assert backtest.sortino_ratio() == kovalt_core.sortino_ratio_from_returns(returns, 0.0) * math.sqrt(252.0)
+
+
+# ---------------------------------------------------------------------------
+# Construction
+
+
+@pytest.mark.parametrize(
+    "sym, timeframe, message",
+    [
+        (Sym(), Timeframe.Days(1), "Ctx Symbol is not suitable for backtesting, min_qty is NaN or min_tick is NaN"),
+        (Sym(), Timeframe.Unknown(), "Ctx Symbol is not suitable for backtesting, min_qty is NaN or min_tick is NaN"),
+        (make_sym(0.01, NAN), Timeframe.Days(1), "Ctx Symbol is not suitable for backtesting, min_qty is NaN or min_tick is NaN"),
+        (make_sym(0.01, 0.0), Timeframe.Days(1), "min_qty must be greater than 0.0"),
+        (make_sym(0.01, -1.0), Timeframe.Days(1), "min_qty must be greater than 0.0"),
+        (make_sym(0.01, 1.0), Timeframe.Unknown(), "Unknown timeframe"),
+        (make_sym(0.01, 1.0), Timeframe.Ticks(5), "Unknown timeframe"),
+    ],
+)
+def test_construction_refuses_unsuitable_instruments(sym, timeframe, message):
+    with pytest.raises(RuntimeError) as raised:
+        Backtest(make_ctx(flat(2), sym, timeframe))
+    assert str(raised.value) == message
+
+
+def ratio_check(timeframe, kind, **settings):
+    """sharpe_ratio() over the per-bar ratio: the square root of the factor."""
+    prices = [(100, 100), (100, 101), (102, 104), (103, 102), (101, 105)]
+    backtest = Backtest(make_ctx(prices, make_sym(0.25, 1.0, kind), timeframe), **settings)
+    backtest.signal_list([Signal.Size(5)] + [None] * 4)
+    per_bar = kovalt_core.sharpe_ratio_from_returns(backtest.returns_list, backtest_rate(settings))
+    return (backtest.sharpe_ratio() / per_bar) ** 2
+
+
+def backtest_rate(settings):
+    rate = settings.get("risk_free_rate")
+    return 0.0 if rate is None or math.isnan(rate) else rate
+
+
+@pytest.mark.parametrize(
+    "timeframe, kind, settings, factor",
+    [
+        (Timeframe.Days(1), SymKind.Crypto(), {}, 365.0),
+        (Timeframe.Days(1), SymKind.Stock(), {}, 252.0),
+        (Timeframe.Days(1), SymKind.Other("crypto"), {}, 252.0),
+        (Timeframe.Hours(1), SymKind.Crypto(), {}, 8760.0),
+        (Timeframe.Days(1), SymKind.Stock(), {"annualization_factor": NAN}, 252.0),
+        (Timeframe.Days(1), SymKind.Stock(), {"annualization_factor": 16.0}, 16.0),
+        (Timeframe.Unknown(), SymKind.Stock(), {"annualization_factor": 4.0}, 4.0),
+        (Timeframe.Days(1), SymKind.Stock(), {"risk_free_rate": 0.001}, 252.0),
+        (Timeframe.Days(1), SymKind.Stock(), {"risk_free_rate": NAN}, 252.0),
+        (Timeframe.Days(1), SymKind.Stock(), {"risk_free_rate": None}, 252.0),
+    ],
+)
+def test_annualization_factor_and_risk_free_rate(timeframe, kind, settings, factor):
+    assert ratio_check(timeframe, kind, **settings) == pytest.approx(factor, rel=1e-12)
+
+
+def test_constructor_arguments():
+    assert Backtest.__text_signature__ == (
+        "(ctx, initial_capital=1000.0, process_orders_on_close=False, debug=False, risk_free_rate=None, "
+        "annualization_factor=None)"
+    )
+    assert Backtest.__doc__ == "" and Backtest.__module__ == "builtins"
+    with pytest.raises(TypeError, match="^argument 'ctx': 'int' object cannot be converted to 'Ctx'$"):
+        Backtest(5)
+    with pytest.raises(TypeError, match="^argument 'initial_capital': must be real number, not NoneType$"):
+        Backtest(make_ctx(flat(1)), initial_capital=None)
+    with pytest.raises(TypeError, match="^argument 'debug': 'int' object cannot be converted to "):
+        Backtest(make_ctx(flat(1)), debug=1)
+    backtest = Backtest(ctx=make_ctx(flat(1)), initial_capital=5, process_orders_on_close=True)
+    assert (backtest.initial_capital, backtest.process_orders_on_close) == (5.0, True)
+    assert Backtest.net_equity.__doc__ == "`initial_capital + net_profit`"
+
+
+def test_fresh_backtest():
+    backtest = make_backtest(flat(4))
+    assert (backtest.equity, backtest.net_equity, len(backtest)) == (1000.0, 1000.0, 4)
+    assert backtest.equity_list == backtest.net_equity_list == backtest.pnl_list == backtest.returns_list == []
+    assert backtest.trades == backtest.open_trades_ids == []
+    assert (backtest.net_profit_pct, backtest.position_size) == (0.0, 0.0)
+    for value in (backtest.win_rate, backtest.profit_factor, backtest.avg_trade, backtest.avg_winning_trade,
+                  backtest.avg_losing_trade, backtest.avg_win_loss_ratio, backtest.sharpe_ratio(),
+                  backtest.sortino_ratio(), backtest.expectancy()):
+        assert math.isnan(value)
+
+
+# ---------------------------------------------------------------------------
+# Orders: sizing, the repeat guard and the debug line
+
+
+@pytest.mark.parametrize(
+    "signals, lines",
+    [
+        ([Signal.EquityPct(1.0)], ['Some(OrderConfig { size: 10.0, tag: Some("0") })']),
+        ([Signal.EquityPct(0.25)], ['Some(OrderConfig { size: 3.0, tag: Some("0") })']),  # 2.5 rounds away from 0
+        ([Signal.EquityPct(0.5), Signal.EquityPct(0.5)], ['Some(OrderConfig { size: 5.0, tag: Some("0") })', "None"]),
+        ([Signal.EquityPct(0.5), Signal.EquityPct(0.500001)],
+         ['Some(OrderConfig { size: 5.0, tag: Some("0") })', "None"]),
+        ([Signal.EquityPct(0.5), Signal.CloseAll(), Signal.EquityPct(0.5)],
+         ['Some(OrderConfig { size: 5.0, tag: Some("0") })', "Some(OrderConfig { size: -0.0, tag: None })",
+          'Some(OrderConfig { size: 5.0, tag: Some("0") })']),
+        ([Signal.EquityPct(0.04)], ["None"]),  # 0.4 units round to nothing
+        ([Signal.EquityPct(NAN), Signal.EquityPct(NAN)], ['Some(OrderConfig { size: NaN, tag: Some("0") })', "None"]),
+        ([Signal.Hold(), Signal.Size(2.5)], ["None", "Some(OrderConfig { size: 2.5, tag: None })"]),
+    ],
+)
+def test_requests_on_one_bar(capfd, signals, lines):
+    backtest = make_backtest(flat(3), debug=True)
+    next(backtest)
+    for signal in signals:
+        backtest.signal(signal)
+    assert debug_lines(capfd) == ["[0 -> signal]: " + line for line in lines]
+
+
+def test_signal_id_becomes_the_tag(capfd):
+    backtest = make_backtest(flat(3), debug=True)
+    signal = Signal.Long()
+    signal.id, signal.comment = 'go "long"', "never read"
+    backtest.signal_list([signal, None])
+    signal.id = "changed later"
+    assert debug_lines(capfd) == ['[0 -> signal]: Some(OrderConfig { size: 10.0, tag: Some("go \\"long\\"") })']
+    assert backtest.open_trades[0].entry.id == 'go "long"'
+    assert backtest.open_trades_ids == ['go "long"']
+
+
+def test_long_after_short_reverses_in_one_order(capfd):
+    backtest = make_backtest(flat(3), debug=True)
+    backtest.signal_list([Signal.Short(), Signal.Long(), None])
+    assert debug_lines(capfd) == [
+        '[0 -> signal]: Some(OrderConfig { size: -10.0, tag: Some("0") })',
+        '[1 -> signal]: Some(OrderConfig { size: 20.0, tag: Some("1") })',
+    ]
+    assert [t.size for t in backtest.open_trades] == [10.0] and backtest.position_size == 10.0
+
+
+def test_equity_fraction_before_the_first_price_makes_no_order(capfd):
+    # Sized against no price the order would be dropped at the first fill while
+    # the repeat guard kept its fraction and refused the same signal later.
+    backtest = make_backtest(flat(3), debug=True)
+    backtest.signal(Signal.Long())
+    backtest.signal_list([Signal.Long(), None])
+    assert debug_lines(capfd) == [
+        "[0 -> signal]: None",
+        '[0 -> signal]: Some(OrderConfig { size: 10.0, tag: Some("0") })',
+    ]
+    assert backtest.position_size == 10.0
+
+
+# ---------------------------------------------------------------------------
+# Fills and netting
+
+
+@pytest.mark.parametrize(
+    "on_close, order_bar, fill_bar, price",
+    [(False, 3, 4, 104.0), (True, 3, 3, 103.5)],
+)
+def test_fill_at_the_open_or_the_close(on_close, order_bar, fill_bar, price):
+    backtest = make_backtest([(100.0 + i, 99.5 + i + 1) for i in range(6)], process_orders_on_close=on_close)
+    backtest.signal_list([None, None, None, Signal.Size(1.0), None, None])
+    entry = backtest.open_trades[0].entry
+    assert (entry.order_bar_index, entry.fill_bar_index, entry.price) == (order_bar, fill_bar, price)
+
+
+def test_an_order_queued_before_the_first_step_fills_on_bar_zero():
+    backtest = make_backtest([(10, 11), (12, 13)])
+    backtest.signal(Signal.Size(1.0))
+    assert next(backtest) == 0
+    entry = backtest.open_trades[0].entry
+    assert (entry.order_bar_index, entry.fill_bar_index, entry.price) == (0, 0, 10.0)
+
+
+@pytest.mark.parametrize(
+    "min_qty, orders, open_sizes, closed_sizes, position",
+    [
+        (0.5, [1.0, 1.0, -1.5], [0.5], [1.0, 0.5], 0.5),  # oldest first; the newer trade is split
+        (1.0, [1.0, -3.0], [-2.0], [1.0], -2.0),  # closes and reverses at one fill
+        (1.0, [1.0, 2.0], [1.0, 2.0], [], 3.0),  # same direction: one trade per order
+        (0.1, [0.2, -0.3], [-0.1], [0.2], -0.1),  # the remainder 0.2 - 0.3 is one step short
+        (0.1, [0.1, 0.2, -0.3], [], [0.1, 0.2], 0.0),  # nothing of 2.8e-17 stays open
+        (0.01, [0.004], [], [], 0.0),  # rounds to nothing and is dropped
+        (0.001, [0.0015, -0.0005], [0.002], [], 0.002),  # halves below two steps: up, and -0.5 steps to -0.0
+        (100.0, [250.0], [300.0], [], 300.0),  # lots of 100: whole multiples of the lot
+        (100.0, [150.0, -40.0], [200.0], [], 200.0),
+        (3.0, [4.0, -1.0], [3.0], [], 3.0),
+    ],
+)
+def test_netting(min_qty, orders, open_sizes, closed_sizes, position):
+    backtest = make_backtest(flat(len(orders) + 1), make_sym(0.25, min_qty))
+    backtest.signal_list([Signal.Size(size) for size in orders] + [None])
+    assert [t.size for t in backtest.open_trades] == open_sizes
+    assert [t.size for t in backtest.closed_trades] == closed_sizes
+    assert backtest.position_size == position
+
+
+def test_lots_size_equity_fractions_too():
+    backtest = make_backtest(flat(2), make_sym(0.25, 100.0), initial_capital=100_000.0)
+    backtest.signal_list([Signal.Long(), None])
+    assert backtest.position_size == 1000.0
+
+
+def test_open_trades_survive_many_openings_and_closings():
+    backtest = make_backtest([(100 + i % 7, 101 + i % 5) for i in range(61)])
+    backtest.signal_list([Signal.Size(1.0), Signal.Size(1.0), Signal.Size(-1.0)] * 20 + [None])
+    open_trades = [t.to_dict() for t in backtest.open_trades]
+    assert len(open_trades) == 20 and backtest.position_size == 20.0
+    assert [t.to_dict() for t in backtest.trades][: len(open_trades)] == open_trades
+    # Each -1 closes the oldest: the 20 newest of the 40 trades are open, oldest first.
+    assert [t["entry"]["fill_bar_index"] for t in open_trades] == [3 * k + 1 + j for k in range(10, 20) for j in (0, 1)]
+
+
+def test_win_rate_counts_open_trades_and_zero_is_a_loss():
+    rising = make_backtest([(100 + i, 100 + i) for i in range(4)])
+    rising.signal_list([Signal.Size(1.0), Signal.Size(-1.0), Signal.Size(1.0), None])
+    assert (rising.win_rate, len(rising.closed_trades), len(rising.open_trades)) == (0.5, 1, 1)
+    unchanged = make_backtest(flat(3))
+    unchanged.signal_list([Signal.Size(1.0), Signal.Size(-1.0), None])
+    assert (unchanged.pnl_list, unchanged.gross_loss, unchanged.win_rate) == ([0.0], 0.0, 0.0)
+    assert math.isnan(unchanged.profit_factor) and unchanged.avg_losing_trade == 0.0
+
+
+def test_a_nan_order_meeting_an_open_trade_is_fatal():
+    backtest = make_backtest(flat(3))
+    with pytest.raises(RuntimeError, match=r"InvalidTradeSize\(NaN\)"):
+        backtest.signal_list([Signal.Size(1.0), Signal.Size(NAN), None])
+
+
+def test_missing_prices_leave_orders_queued_and_keep_the_last_price():
+    prices = [(100, 100), (101, 102), (NAN, NAN), (103, 104)]
+    backtest = make_backtest(prices)
+    backtest.signal_list([Signal.Size(1.0), Signal.Size(1.0), None, None])
+    # Bar 2 has no price: the second order waits and the first trade stays valued at 102.
+    assert backtest.equity_list == [1000.0, 1001.0, 1001.0, 1004.0]
+    assert [(t.entry.fill_bar_index, t.entry.price) for t in backtest.open_trades] == [(1, 101.0), (3, 103.0)]
+
+
+def test_a_zero_tick_leaves_prices_unrounded():
+    backtest = make_backtest([(10.3, 10.7), (10.3, 10.7)], make_sym(0.0, 1.0))
+    backtest.signal_list([Signal.Size(1.0), None])
+    assert backtest.open_trades[0].entry.price == 10.3 and backtest.equity == 1000.0 + (10.7 - 10.3)
+
+
+def test_fills_on_close_size_equity_fractions_between_the_hooks():
+    backtest = make_backtest(flat(3), process_orders_on_close=True)
+    backtest.signal_list([Signal.Long(), None, Signal.Short()])
+    sizes = [t.size for t in backtest.trades]
+    assert sizes == [-10.0, 10.0] and backtest.position_size == -10.0
+    entry = backtest.closed_trades[0].entry
+    assert (entry.order_bar_index, entry.fill_bar_index, entry.id) == (0, 0, "0")
+
+
+# ---------------------------------------------------------------------------
+# Drivers
+
+
+def test_iteration():
+    backtest = make_backtest(flat(3))
+    assert iter(backtest) is backtest
+    assert list(backtest) == [0, 1, 2]
+    with pytest.raises(StopIteration, match="^No more items$"):
+        next(backtest)
+    assert backtest.equity_list == [1000.0] * 3
+
+
+def test_iteration_with_fills_on_close_leaves_placeholders():
+    backtest = make_backtest(flat(3), process_orders_on_close=True)
+    assert next(backtest) == 0
+    assert math.isnan(backtest.equity) and math.isnan(backtest.net_equity)
+    backtest.on_bar_close()
+    assert (backtest.equity, backtest.net_equity) == (1000.0, 1000.0)
+    backtest.on_bar_open()  # a second call on the same bar appends a second placeholder
+    assert len(backtest.equity_list) == len(backtest.net_equity_list) == 2
+
+
+def test_signal_list_runs_one_bar_per_element():
+    backtest = make_backtest(flat(3))
+    backtest.signal_list((Signal.Size(1.0), None, Signal.CloseAll(), Signal.Size(5.0)))
+    assert len(backtest.equity_list) == 3 and len(backtest.open_trades) == 1  # the CloseAll is still queued
+    continued = make_backtest(flat(4))
+    continued.signal_list([None, Signal.Size(1.0)])
+    continued.signal_list(collections.UserList([None]))  # any sequence
+    assert continued.open_trades[0].entry.fill_bar_index == 2 and len(continued.equity_list) == 3
+
+
+@pytest.mark.parametrize(
+    "signals, error, message",
+    [
+        ("abc", TypeError, "^argument 'signals': Can't extract `str` to `Vec`$"),
+        (5, TypeError, "^argument 'signals': 'int' object cannot be converted to 'Sequence'$"),
+        (iter([None]), TypeError, "^argument 'signals': 'list_iterator' object cannot be converted to 'Sequence'$"),
+        ([Signal.Hold(), 5], TypeError, "^argument 'signals': 'int' object cannot be converted to 'Signal'$"),
+    ],
+)
+def test_signal_list_errors_run_nothing(signals, error, message):
+    backtest = make_backtest(flat(3))
+    with pytest.raises(error, match=message):
+        backtest.signal_list(signals)
+    assert backtest.equity_list == [] and backtest.ctx.is_initialized is False
+
+
+@pytest.mark.parametrize("steps_before, fill_bar", [(0, 2), (1, 3)])
+def test_signal_dict_keys_count_from_the_first_step(steps_before, fill_bar):
+    backtest = make_backtest(flat(5))
+    for _ in range(steps_before):
+        next(backtest)
+    backtest.signal_dict({1: Signal.Size(1.0), 99: Signal.Hold(), 2**64 - 1: Signal.Size(5.0)})
+    assert [t.entry.fill_bar_index for t in backtest.open_trades] == [fill_bar]
+    assert backtest.ctx.bar_index == 4
+
+
+@pytest.mark.parametrize(
+    "signals, error, message",
+    [
+        ({-1: Signal.Hold()}, OverflowError, "^can't convert negative int to unsigned$"),
+        ([Signal.Hold()], TypeError, "^argument 'signals': 'list' object cannot be converted to '"),
+        ({"1": Signal.Hold()}, TypeError, "^argument 'signals': "),
+        ({0: 5}, TypeError, "^argument 'signals': 'int' object cannot be converted to 'Signal'$"),
+    ],
+)
+def test_signal_dict_errors(signals, error, message):
+    backtest = make_backtest(flat(3))
+    with pytest.raises(error, match=message):
+        backtest.signal_dict(signals)
+    assert backtest.equity_list == []
+
+
+def test_skip_runs_both_hooks_up_to_the_target():
+    backtest = make_backtest(flat(6))
+    backtest.signal(Signal.Size(1.0))
+    backtest.skip(CtxSkip.bar_index(3))
+    assert (backtest.ctx.bar_index, len(backtest.equity_list)) == (3, 4)
+    assert backtest.open_trades[0].entry.fill_bar_index == 0
+    backtest.skip(CtxSkip.bar_index(3))
+    backtest.skip(CtxSkip.bar_index(1))
+    assert (backtest.ctx.bar_index, len(backtest.equity_list)) == (3, 4)
+    backtest.skip(skip=CtxSkip.bars(1))
+    assert backtest.ctx.bar_index == 4
+    backtest.skip(CtxSkip.end())
+    assert (backtest.ctx.bar_index, len(backtest.equity_list)) == (5, 6)
+    with pytest.raises(TypeError, match="^argument 'skip': 'int' object cannot be converted to 'CtxSkip'$"):
+        backtest.skip(3)
+
+
+def test_ctx_shares_the_cursor():
+    backtest = make_backtest(flat(3))
+    assert backtest.ctx is not backtest.ctx
+    backtest.ctx.next()
+    assert next(backtest) == 1 and len(backtest.equity_list) == 1
+
+
+def test_use_from_another_thread_is_refused():
+    backtest = make_backtest(flat(2))
+    errors = []
+
+    def use():
+        try:
+            backtest.equity  # noqa: B018
+        except RuntimeError as error:
+            errors.append(str(error))
+
+    thread = threading.Thread(target=use)
+    thread.start()
+    thread.join()
+    assert errors == ["kovalt_core::backtest_py::PyBacktest is unsendable, but sent to another thread"]
