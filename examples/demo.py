@@ -7,10 +7,11 @@ Run it with `make demo`; it grows as the library does.
 import csv
 import datetime as dt
 import pathlib
+import sys
 
 import _lib
 import kovalt_core
-from kovalt_core import Ctx, CtxSkip, Ohlcv, OhlcvBar, Sym, Timeframe
+from kovalt_core import Backtest, Ctx, CtxSkip, Ohlcv, OhlcvBar, Signal, Sym, Timeframe
 
 DATA = pathlib.Path(__file__).resolve().parent / "data" / "sample_bars.csv"
 
@@ -84,6 +85,35 @@ def main():
     fresh = Ctx(daily)
     whole = _lib.Incr_fn_sma_efc602(fresh).collect(closes, 10)
     print(f"  on a fresh context collect() gives all {len(whole)} values; they agree with next(): {whole[15:] == [values[0]] + rest}")
+
+    print("\n== Backtest")
+    # A moving-average crossover on the hourly bars: long when the fast average
+    # crosses above the slow one, short when it crosses below.
+    sym = Sym.BTC_USD()
+    sym.min_tick = 0.0001  # the sample walk trades around 100, not at bitcoin's prices
+    ctx = Ctx(hourly, sym)
+    closes = hourly.close
+    fast = _lib.Incr_fn_sma_efc602(Ctx(hourly)).collect(closes, 12)
+    slow = _lib.Incr_fn_sma_efc602(Ctx(hourly)).collect(closes, 48)
+    above = _lib.Incr_fn_crossover_90b170(Ctx(hourly)).collect(fast, slow)
+    below = _lib.Incr_fn_crossunder_5ce9b1(Ctx(hourly)).collect(fast, slow)
+    signals = [Signal.Long() if up else Signal.Short() if down else None for up, down in zip(above, below)]
+    backtest = Backtest(ctx, initial_capital=10_000.0)
+    backtest.signal_list(signals)
+    print(f"  {len(backtest.closed_trades)} closed trades, {len(backtest.open_trades)} open; the first three:")
+    for trade in backtest.closed_trades[:3]:
+        print(f"    {trade.direction} size {trade.size:g}: entry {trade.entry.price:.4f} on bar {trade.entry.fill_bar_index},"
+              f" exit {trade.exit.price:.4f} on bar {trade.exit.fill_bar_index}, pnl {trade.pnl:.2f}")
+    print(f"  net profit {backtest.net_profit:.2f} ({backtest.net_profit_pct:.2%}), win rate {backtest.win_rate:.2%},"
+          f" profit factor {backtest.profit_factor:.3f}, Sharpe {backtest.sharpe_ratio():.3f}")
+
+    print("\n== Report")
+    sys.stdout.flush()  # the report goes to the process's standard output directly
+    backtest.display()
+
+    print("\n== Pine Script export (first lines)")
+    for line in backtest.to_pine().split("\n")[:14]:
+        print(f"  {line[:110]}{' ...' if len(line) > 110 else ''}")
 
 
 if __name__ == "__main__":
