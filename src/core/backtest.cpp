@@ -420,24 +420,12 @@ double Backtest::expectancy() const { return kovalt::expectancy(pnl_list()); }
 
 // ---- BacktestHandle -------------------------------------------------------------------
 
-BacktestHandle::BacktestHandle(Backtest backtest) : shared_(new Shared{std::move(backtest)}) {}
-
 void BacktestHandle::on_bar_open() const {
     write([](Backtest& backtest) { backtest.on_bar_open(); });
 }
 
 void BacktestHandle::on_bar_close() const {
     write([](Backtest& backtest) { backtest.on_bar_close(); });
-}
-
-BacktestHandle::ReadGuard::ReadGuard(Shared& guarded) : shared(guarded) {
-    if (shared.borrow == -1) fatal("the backtest is already borrowed for writing");
-    ++shared.borrow;
-}
-
-BacktestHandle::WriteGuard::WriteGuard(Shared& guarded) : shared(guarded) {
-    if (shared.borrow != 0) fatal("the backtest is already borrowed");
-    shared.borrow = -1;
 }
 
 } // namespace kovalt

@@ -26,6 +26,7 @@
 #include "core/ctx.hpp"
 #include "core/ohlcv.hpp"
 #include "core/orderbook.hpp"
+#include "core/shared_handle.hpp"
 #include "core/signal.hpp"
 #include "core/trade.hpp"
 
@@ -159,66 +160,17 @@ private:
 //
 // A default-made handle is empty (no backtest). Copying adds a holder;
 // the last holder's release destroys the backtest (and its context handle).
-class BacktestHandle {
-public:
-    BacktestHandle() = default;
-    explicit BacktestHandle(Backtest backtest);
-    BacktestHandle(const BacktestHandle& other) noexcept : shared_(other.shared_) {
-        if (shared_) ++shared_->count;
-    }
-    BacktestHandle(BacktestHandle&& other) noexcept : shared_(std::exchange(other.shared_, nullptr)) {}
-    BacktestHandle& operator=(BacktestHandle other) noexcept {
-        std::swap(shared_, other.shared_);
-        return *this;
-    }
-    ~BacktestHandle() { release(); }
+inline constexpr char backtest_name[] = "the backtest";
 
-    explicit operator bool() const noexcept { return shared_ != nullptr; }
-    std::uint64_t handle_count() const noexcept { return shared_ ? shared_->count : 0; }
+class BacktestHandle : public SharedHandle<Backtest, backtest_name> {
+public:
+    using SharedHandle::SharedHandle;
 
     // The bar hooks, each under exclusive access (busy: the exclusive-access
     // fatal error). The caller has just stepped the context onto the bar
     // (on_bar_open) or is done with the bar (on_bar_close).
     void on_bar_open() const;
     void on_bar_close() const;
-
-    // Read access for the call; refused while a writer is active (the
-    // shared-access fatal error).
-    template <class Read>
-    decltype(auto) read(Read&& read_backtest) const {
-        ReadGuard guard(*shared_);
-        return read_backtest(static_cast<const Backtest&>(shared_->backtest));
-    }
-    // Write access for the call; refused while any access is active.
-    template <class Write>
-    decltype(auto) write(Write&& write_backtest) const {
-        WriteGuard guard(*shared_);
-        return write_backtest(shared_->backtest);
-    }
-
-private:
-    struct Shared {
-        Backtest backtest;
-        std::uint64_t count = 1;
-        std::int64_t borrow = 0;
-    };
-    struct ReadGuard {
-        explicit ReadGuard(Shared& shared);
-        ~ReadGuard() { --shared.borrow; }
-        Shared& shared;
-    };
-    struct WriteGuard {
-        explicit WriteGuard(Shared& shared);
-        ~WriteGuard() { shared.borrow = 0; }
-        Shared& shared;
-    };
-
-    void release() noexcept {
-        if (shared_ && --shared_->count == 0) delete shared_;
-        shared_ = nullptr;
-    }
-
-    Shared* shared_ = nullptr;
 };
 
 } // namespace kovalt

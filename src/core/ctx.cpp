@@ -45,12 +45,6 @@ double Ctx::annualization_factor() const {
     return seconds_per_year / seconds;
 }
 
-CtxHandle::CtxHandle(Ctx ctx) : shared_(new Shared{std::move(ctx)}) {}
-
-void CtxHandle::refuse_read() { fatal("the context is already borrowed for writing"); }
-
-void CtxHandle::refuse_write() { fatal("the context is already borrowed"); }
-
 std::pair<CtxHandle, ArcOhlcv> ctx_new(std::optional<ArcOhlcv> bars, std::optional<Sym> sym) {
     ArcOhlcv series = bars ? std::move(*bars) : ArcOhlcv();
     Ctx ctx;
