@@ -2,7 +2,6 @@
 the Chande Kroll stops, the Donchian channel and the vortex indicator."""
 
 import math
-import random
 import struct
 
 import numpy
@@ -15,7 +14,7 @@ from talipp.indicators.SuperTrend import Trend
 from talipp.ohlcv import OHLCV
 
 import _lib
-from kovalt_core import Ctx, Ohlcv, OhlcvBar
+from bar_rows import context, random_walk
 
 Aroon_ = _lib.Incr_fn_aroon_008e11
 Supertrend = _lib.Incr_fn_supertrend_ff6a0c
@@ -53,26 +52,8 @@ CLASSES = {
 }
 
 
-def context(rows):
-    """A fresh context over bars given as (open, high, low, close, volume)."""
-    return Ctx(Ohlcv.from_bars([OhlcvBar(None, None, *row) for row in rows]))
-
-
 def collected(cls, rows, *args, **kwargs):
     return cls(context(rows)).collect(*args, **kwargs)
-
-
-def random_walk(count, seed=7):
-    """A seeded random walk of realistic OHLCV rows."""
-    rng = random.Random(seed)
-    rows, close = [], 100.0
-    for _ in range(count):
-        open_ = close
-        close = open_ * math.exp(rng.gauss(0.0, 0.01))
-        high = max(open_, close) * (1.0 + abs(rng.gauss(0.0, 0.004)))
-        low = min(open_, close) * (1.0 - abs(rng.gauss(0.0, 0.004)))
-        rows.append((open_, high, low, close, rng.uniform(1e3, 1e4)))
-    return rows
 
 
 def bars(highs, lows, closes=None):

@@ -2,7 +2,6 @@
 average true range and balance of power."""
 
 import math
-import random
 import struct
 
 import numpy
@@ -15,31 +14,14 @@ from talipp.ohlcv import OHLCV
 
 from _lib import Incr_fn_accdist_b8021f, Incr_fn_atr_e95e1c, Incr_fn_balance_of_power_e9f982, Incr_fn_tr_e0754a
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
+from bar_rows import context, random_walk
 
 NAN = math.nan
 INF = math.inf
 
 
-def context(rows):
-    """A fresh context over bars given as (open, high, low, close, volume)."""
-    return Ctx(Ohlcv.from_bars([OhlcvBar(None, None, *row) for row in rows]))
-
-
 def collected(cls, rows, *args):
     return cls(context(rows)).collect(*args)
-
-
-def random_walk(count, seed=7):
-    """A seeded random walk of realistic OHLCV rows."""
-    rng = random.Random(seed)
-    rows, close = [], 100.0
-    for _ in range(count):
-        open_ = close
-        close = open_ * math.exp(rng.gauss(0.0, 0.01))
-        high = max(open_, close) * (1.0 + abs(rng.gauss(0.0, 0.004)))
-        low = min(open_, close) * (1.0 - abs(rng.gauss(0.0, 0.004)))
-        rows.append((open_, high, low, close, rng.uniform(1e3, 1e4)))
-    return rows
 
 
 def columns(rows):

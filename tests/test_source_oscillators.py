@@ -3,7 +3,6 @@ oscillators, the awesome oscillator, Williams %R, the relative volatility index,
 the money flow index, TRIX and the true strength index."""
 
 import math
-import random
 import struct
 
 import numpy
@@ -15,7 +14,7 @@ from talipp.indicators import AO, MACD, TSI, Williams
 from talipp.ohlcv import OHLCV
 
 import _lib
-from kovalt_core import Ctx, Ohlcv, OhlcvBar
+from bar_rows import context, random_walk
 
 Macd = _lib.Incr_fn_macd_82b264
 PriceOscillator = _lib.Incr_fn_price_oscillator_889d9d
@@ -50,11 +49,6 @@ def plain_rows(count):
     return [(1.0, 2.0, 0.5, 1.5, 10.0)] * count
 
 
-def context(rows):
-    """A fresh context over bars given as (open, high, low, close, volume)."""
-    return Ctx(Ohlcv.from_bars([OhlcvBar(None, None, *row) for row in rows]))
-
-
 def stepped(cls, sources, *args, rows=None):
     """One `next` per bar of a fresh context, each after `Ctx.next()`."""
     ctx = context(rows if rows is not None else plain_rows(len(sources)))
@@ -79,19 +73,6 @@ def assert_same_values(actual, expected):
     assert len(actual) == len(expected)
     for index, (a, b) in enumerate(zip(actual, expected)):
         assert same_bits(a, b), f"step {index}: {a!r} != {b!r}"
-
-
-def random_walk(count, seed=7):
-    """A seeded random walk of realistic (open, high, low, close, volume) rows."""
-    rng = random.Random(seed)
-    rows, close = [], 100.0
-    for _ in range(count):
-        open_ = close
-        close = open_ * math.exp(rng.gauss(0.0, 0.01))
-        high = max(open_, close) * (1.0 + abs(rng.gauss(0.0, 0.004)))
-        low = min(open_, close) * (1.0 - abs(rng.gauss(0.0, 0.004)))
-        rows.append((open_, high, low, close, rng.uniform(1e3, 1e4)))
-    return rows
 
 
 # ---- Hand-computed values -----------------------------------------------------

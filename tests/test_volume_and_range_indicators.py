@@ -4,7 +4,6 @@ advance/decline ratio, detrended price oscillator, bull/bear power, ease of
 movement and Elder's force index."""
 
 import math
-import random
 import struct
 
 import numpy
@@ -18,6 +17,7 @@ from talipp.ohlcv import OHLCV
 
 import _lib
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
+from bar_rows import context, random_walk
 
 ChaikinMoneyFlow = _lib.Incr_fn_chaikin_money_flow_9acdd9
 ChoppinessIndex = _lib.Incr_fn_choppiness_index_8653e7
@@ -55,11 +55,6 @@ def class_id(value):
     return value.__name__ if isinstance(value, type) else None
 
 
-def context(rows):
-    """A fresh context over bars given as (open, high, low, close, volume)."""
-    return Ctx(Ohlcv.from_bars([OhlcvBar(None, None, *row) for row in rows]))
-
-
 def collected(cls, rows, *args, **kwargs):
     return cls(context(rows)).collect(*args, **kwargs)
 
@@ -72,19 +67,6 @@ def stepped(cls, rows, *args, **kwargs):
     while ctx.next() is not None:
         values.append(obj.next(*args, **kwargs))
     return values
-
-
-def random_walk(count, seed=7):
-    """A seeded random walk of realistic OHLCV rows."""
-    rng = random.Random(seed)
-    rows, close = [], 100.0
-    for _ in range(count):
-        open_ = close
-        close = open_ * math.exp(rng.gauss(0.0, 0.01))
-        high = max(open_, close) * (1.0 + abs(rng.gauss(0.0, 0.004)))
-        low = min(open_, close) * (1.0 - abs(rng.gauss(0.0, 0.004)))
-        rows.append((open_, high, low, close, rng.uniform(1e3, 1e4)))
-    return rows
 
 
 def same_bits(a, b):
