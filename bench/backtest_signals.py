@@ -13,33 +13,19 @@ Needs: pip install backtesting (and optionally vectorbt).
 """
 
 import contextlib
-import gc
 import io
-import time
 import warnings
 
 import numpy
 import pandas
 
 from kovalt_core import Backtest, Ctx, Ohlcv, Signal, Sym, SymKind, Timeframe
+from timing import best_of
 
 BARS = 1_000_000
 BASELINE_BARS = 100_000
 EVERY = 10
 CASH = 10_000.0
-
-
-def best_of(function, repeat=5):
-    """The best time of `function()` and its last result; each result is dropped
-    after its clock stops, so no run pays for the teardown of the one before."""
-    best, result = float("inf"), None
-    for _ in range(repeat):
-        result = None
-        gc.collect()
-        started = time.perf_counter()
-        result = function()
-        best = min(best, time.perf_counter() - started)
-    return best, result
 
 
 def price_frame(count):

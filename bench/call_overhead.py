@@ -8,7 +8,7 @@ import importlib.util
 import math
 import pathlib
 import sys
-import timeit
+from timing import best_per_call
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
@@ -21,10 +21,6 @@ def load_probe():
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     return module
-
-
-def best_per_call(statement, namespace, number=1_000_000, repeat=7):
-    return min(timeit.repeat(statement, globals=namespace, number=number, repeat=repeat)) / number
 
 
 def main():
@@ -50,8 +46,8 @@ def main():
     print(f"{'call':42} {'ours ns':>9} {'builtin ns':>11} {'ratio':>7}")
     worst = 0.0
     for label, ours, builtin in cases:
-        ours_time = best_per_call(ours, namespace)
-        builtin_time = best_per_call(builtin, namespace)
+        ours_time = best_per_call(ours, namespace, number=1_000_000)
+        builtin_time = best_per_call(builtin, namespace, number=1_000_000)
         ratio = ours_time / builtin_time
         worst = max(worst, ratio)
         print(f"{label:42} {ours_time * 1e9:9.1f} {builtin_time * 1e9:11.1f} {ratio:7.2f}   ({ours} vs {builtin})")

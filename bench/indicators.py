@@ -9,29 +9,14 @@ most 2.0x `talib.SMA(numpy.asarray(xs)).tolist()` with a list in and at most
 
 import gc
 import math
-import time
-import timeit
 
 import numpy
 
 import _lib
 from kovalt_core import Ctx, Ohlcv
+from timing import best_of, best_per_call
 
 BARS = 1_000_000
-
-
-def best_per_call(statement, namespace, number=200_000, repeat=7):
-    return min(timeit.repeat(statement, globals=namespace, number=number, repeat=repeat)) / number
-
-
-def best_of(function, repeat=3):
-    best = float("inf")
-    for _ in range(repeat):
-        gc.collect()
-        started = time.perf_counter()
-        function()
-        best = min(best, time.perf_counter() - started)
-    return best
 
 
 def context_over(count):
@@ -61,12 +46,6 @@ def heap_bytes_in_use():
     mallinfo2.restype = MallInfo2
     info = mallinfo2()
     return info.uordblks + info.hblkhd
-
-
-def report(label, ours, baseline, goal, better="lower"):
-    ratio = ours / baseline
-    print(f"{label:58} {ours * 1e9 if ours < 1e-3 else ours * 1e3:10.1f} {'ns' if ours < 1e-3 else 'ms'}"
-          f"   ratio {ratio:8.2f}   (goal {goal})")
 
 
 def main():
@@ -101,14 +80,14 @@ def main():
         print("TA-Lib is not installed: pip install ta-lib")
         return
 
-    baseline = best_of(lambda: talib.SMA(numpy.asarray(xs), 14).tolist())
+    baseline, _ = best_of(lambda: talib.SMA(numpy.asarray(xs), 14).tolist())
 
     def collect(source):
         fresh = Ctx(ctx.ohlcv)
         return lambda: _lib.Incr_fn_sma_efc602(fresh).collect(source, 14)
 
-    with_list = min(best_of(collect(xs), repeat=1) for _ in range(3))
-    with_array = min(best_of(collect(closes), repeat=1) for _ in range(3))
+    with_list, _ = best_of(collect(xs))
+    with_array, _ = best_of(collect(closes))
     print(f"talib.SMA(numpy.asarray(xs)).tolist() over {BARS} values: {baseline * 1e3:.1f} ms")
     print(f"collect with a list in:  {with_list * 1e3:.1f} ms, ratio {with_list / baseline:.2f} (goal <= 2.0)")
     print(f"collect with an array in: {with_array * 1e3:.1f} ms, ratio {with_array / baseline:.2f} (goal <= 1.5)")
@@ -128,9 +107,9 @@ def main():
         return
     count = 100_000
     values = xs[:count]
-    talipp_per_tick = best_of(lambda: SMA(14, input_values=values), repeat=1) / count
+    talipp_per_tick = best_of(lambda: SMA(14, input_values=values), repeat=1)[0] / count
     short = Ctx(Ohlcv.from_bars(ctx.ohlcv.head(count).bars))
-    ours_per_tick = best_of(lambda: _lib.Incr_fn_sma_efc602(Ctx(short.ohlcv)).collect(values, 14), repeat=3) / count
+    ours_per_tick = best_of(lambda: _lib.Incr_fn_sma_efc602(Ctx(short.ohlcv)).collect(values, 14))[0] / count
     print(f"SMA over {count} values in one call: ours {ours_per_tick * 1e9:.1f} ns per tick (collect),"
           f" talipp {talipp_per_tick * 1e9:.1f} ns per tick; ours is {talipp_per_tick / ours_per_tick:.0f}x faster")
 

@@ -4,25 +4,15 @@ within 3x), and the memory a bar series costs per bar (goal: about 56 bytes
 plus vector slack, not a Python object per bar)."""
 
 import gc
-import time
 import tracemalloc
 
 import numpy
 import pandas
 
 from kovalt_core import Ohlcv
+from timing import best_of
 
 BARS = 1_000_000
-
-
-def best_of(function, repeat=3):
-    best = float("inf")
-    for _ in range(repeat):
-        gc.collect()
-        started = time.perf_counter()
-        function()
-        best = min(best, time.perf_counter() - started)
-    return best
 
 
 def numpy_columns():
@@ -43,11 +33,11 @@ def numpy_columns():
 
 def main():
     columns = numpy_columns()
-    baseline = best_of(lambda: pandas.DataFrame(columns))
+    baseline, _ = best_of(lambda: pandas.DataFrame(columns))
     frame = pandas.DataFrame(columns)
-    reading = best_of(lambda: Ohlcv.from_pandas(frame))
+    reading, _ = best_of(lambda: Ohlcv.from_pandas(frame))
     series = Ohlcv.from_pandas(frame)
-    writing = best_of(lambda: series.to_pandas())
+    writing, _ = best_of(lambda: series.to_pandas())
     print(f"pandas.DataFrame from 7 NumPy columns: {baseline * 1e3:8.1f} ms")
     print(f"Ohlcv.from_pandas(df):                 {reading * 1e3:8.1f} ms   ratio {reading / baseline:6.2f} (goal <= 3)")
     print(f"Ohlcv.to_pandas():                     {writing * 1e3:8.1f} ms   ratio {writing / baseline:6.2f} (goal <= 3)")

@@ -275,3 +275,20 @@ def test_drop_on_another_thread_is_reported(probe, monkeypatch, in_thread):
     assert len(reports) == 1
     assert type(reports[0].exc_value) is RuntimeError
     assert str(reports[0].exc_value) == "kovalt_probe::Counter is unsendable, but is being dropped on another thread"
+
+
+MARCH_FIRST_NOON = 1709294400  # 2024-03-01T12:00:00Z in seconds
+
+
+@pytest.mark.parametrize(
+    "title, message, nanoseconds, expected",
+    [
+        ("Cross", None, 0, {"time": "2024-03-01T12:00:00+00:00", "bar_index": 5, "title": "Cross"}),
+        (None, "up", 1_500_000, {"time": "2024-03-01T12:00:00.001500+00:00", "bar_index": 5, "message": "up"}),
+        ("a", "b", 250_000_000, {"time": "2024-03-01T12:00:00.250+00:00", "bar_index": 5, "title": "a", "message": "b"}),
+        (None, None, 7, {"time": "2024-03-01T12:00:00.000000007+00:00", "bar_index": 5}),
+    ],
+)
+def test_alert_dictionaries(probe, title, message, nanoseconds, expected):
+    (alert,) = probe.alerts(title, message, 5, MARCH_FIRST_NOON, nanoseconds)
+    assert alert == expected and list(alert) == list(expected)

@@ -26,6 +26,7 @@
 #include "py/class.hpp"
 #include "py/dict.hpp"
 #include "py/module.hpp"
+#include "runtime/alert_py.hpp"
 #include "runtime/running_states.hpp"
 #include "runtime/script_context.hpp"
 
@@ -165,9 +166,9 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
         if constexpr (std::is_void_v<R>) {
             for_each_remaining_bar(self, [&](const CurrentBar& bar, std::uint64_t) { Def::step(self.state, bar); });
             // The compiled script entry raises no alerts and keeps no locals.
-            py::Ref alerts = py::Ref::steal(py::check(PyList_New(0)));
+            const std::vector<Alert> alerts;
             py::Ref locals = py::Ref::steal(py::check(PyDict_New()));
-            return py::DictBuilder().set("alerts", std::move(alerts)).set("locals", std::move(locals)).finish();
+            return py::DictBuilder().set("alerts", alerts).set("locals", std::move(locals)).finish();
         } else {
             std::vector<R> results;
             for_each_remaining_bar(self, [&](const CurrentBar& bar, std::uint64_t index) {

@@ -2,6 +2,7 @@
 // argument kind, borrow rule and thread rule of the binding layer, so that the
 // layer is tested on its own and not only through the library's classes.
 #include "py/module.hpp"
+#include "runtime/alert_py.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -49,7 +50,7 @@ Counter make_counter(double value, std::optional<std::int64_t> steps) {
 }
 
 // Adds x to the value; every argument kind's result comes back for checking.
-double add(Counter& self, double x, std::optional<std::int64_t> times) {
+double add_to_counter(Counter& self, double x, std::optional<std::int64_t> times) {
     for (std::int64_t i = 0; i < times.value_or(1); ++i) self.value += x;
     ++self.steps;
     return self.value;
@@ -89,12 +90,22 @@ Plain make_plain(std::int64_t tag) { return Plain{tag}; }
 std::int64_t plain_tag(const Plain& self) { return self.tag; }
 
 double scale(double x, double y) { return x * y; }
+
+// One alert in its dictionary form, for the tests of that form.
+std::vector<kovalt::Alert> alerts(std::optional<std::string> title, std::optional<std::string> message,
+                                  std::uint64_t bar_index, std::int64_t seconds, std::int64_t nanoseconds) {
+    return {kovalt::Alert{title, message, bar_index,
+                          kovalt::Instant{seconds, static_cast<std::uint32_t>(nanoseconds)}}};
+}
 std::string greet(std::string name, bool loud) { return loud ? name + "!" : name; }
 
 bool populate(PyObject* module) {
     return kovalt::py::add_class<Counter>(module) && kovalt::py::add_class<Plain>(module) &&
            kovalt::py::add_function<&scale>(module, "scale", {required("x"), required("y")}) &&
-           kovalt::py::add_function<&greet>(module, "greet", {required("name"), defaulted("loud", false)});
+           kovalt::py::add_function<&greet>(module, "greet", {required("name"), defaulted("loud", false)}) &&
+           kovalt::py::add_function<&alerts>(module, "alerts",
+                                             {optional("title"), optional("message"), required("bar_index"),
+                                              required("seconds"), required("nanoseconds")});
 }
 
 kovalt::py::ModuleDefinition probe_module{&populate, {PyModuleDef_HEAD_INIT, "kovalt_probe", "", 0, nullptr}};
@@ -105,7 +116,7 @@ kovalt::py::ModuleDefinition probe_module{&populate, {PyModuleDef_HEAD_INIT, "ko
 void kovalt::py::ClassInfo<probe::Counter>::describe(ClassBuilder<probe::Counter>& builder) {
     using namespace probe;
     builder.constructor<&make_counter>({defaulted("value", 0.0, "0.0"), optional("steps")})
-        .method<&add>("add", {unset("x"), optional("times")})
+        .method<&add_to_counter>("add", {unset("x"), optional("times")})
         .method<&scalars>("scalars", {required("f"), optional("of"), required("i"), required("u"), required("b"),
                                       optional("ob"), required("s"), optional("os")})
         .method<&lists>("lists", {unset("floats"), unset("flags")})
