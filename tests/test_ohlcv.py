@@ -289,3 +289,28 @@ def test_to_pandas_of_a_year_python_cannot_hold_raises():
     assert str(resampled[0]).startswith("OhlcvBar { open_time: Some(0000-01-01T00:00:00Z)")
     with pytest.raises(ValueError):
         resampled.to_pandas()
+
+
+def test_from_pandas_gives_the_same_bars_from_a_frame_and_from_lists():
+    # Nanoseconds below a microsecond: a datetime holds none, so neither path keeps them.
+    times = pandas.Series(
+        pandas.to_datetime(["1969-12-31 23:59:59.999999999", "2024-01-01 00:00:00.000000999"], utc=True)
+    ).astype("datetime64[ns, UTC]")
+    from_frame = Ohlcv.from_pandas(pandas.DataFrame({"open_time": times, "close": [1.0, 2.0]}))
+    from_lists = Ohlcv.from_pandas(Columns(open_time=list(times), close=[1.0, 2.0]))
+    assert [str(bar) for bar in from_frame.bars] == [str(bar) for bar in from_lists.bars]
+    assert str(from_frame[1]).startswith("OhlcvBar { open_time: Some(2024-01-01T00:00:00Z)")
+
+
+def test_a_sequence_may_claim_more_items_than_it_yields():
+    class Claiming:
+        def __len__(self):
+            return 2**62
+
+        def __getitem__(self, index):
+            raise IndexError(index)
+
+        def __iter__(self):
+            return iter([1.0, 2.0, 3.0])
+
+    assert Ohlcv.from_pandas(Columns(close=Claiming())).close == [1.0, 2.0, 3.0]

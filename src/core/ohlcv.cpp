@@ -152,7 +152,12 @@ OptionalInstant time_at(const TimeColumnView& column, std::size_t index) {
         rest += per_second;
         seconds -= 1;
     }
-    return Instant{seconds, static_cast<std::uint32_t>(rest * (nanoseconds_per_second / per_second))};
+    std::int64_t nanoseconds = rest * (nanoseconds_per_second / per_second);
+    // Times read one by one arrive as Python datetimes, which hold whole
+    // microseconds: counts finer than that are cut the same way, so a frame
+    // gives the same bars whichever way its columns are read.
+    nanoseconds -= nanoseconds % 1000;
+    return Instant{seconds, static_cast<std::uint32_t>(nanoseconds)};
 }
 
 double price_at(const PriceColumnView& column, std::size_t index) {

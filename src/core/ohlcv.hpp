@@ -110,7 +110,8 @@ std::vector<OhlcvBar> bars_from_columns(const OptionalOhlcvColumns& columns);
 // The same over views of the columns, so that values held elsewhere (a NumPy
 // array) are read in place, without a copy of their own. A time column is
 // missing, a run of optional instants, or a run of whole counts of
-// 1 / `counts_per_second` seconds since the epoch, INT64_MIN standing for no
+// 1 / `counts_per_second` seconds since the epoch (cut to whole microseconds,
+// as a Python datetime holds them), INT64_MIN standing for no
 // time (pandas' NaT).
 struct PriceColumnView {
     bool present = false;

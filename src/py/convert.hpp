@@ -9,6 +9,7 @@
 #include "py/python.hpp"
 #include "py/ref.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -188,11 +189,13 @@ struct FromPython<std::vector<T>> {
             if (read_float_list(object, out) || read_numeric_array(object, out)) return true;
         }
         out.clear();
+        // The length is only a hint: a sequence may claim more than it yields,
+        // so the room made up front is capped and the items decide.
         Py_ssize_t size_hint = PySequence_Size(object);
         if (size_hint < 0) {
             PyErr_Clear();
         } else {
-            out.reserve(static_cast<std::size_t>(size_hint));
+            out.reserve(std::min<std::size_t>(static_cast<std::size_t>(size_hint), std::size_t{1} << 24));
         }
         Ref iterator = Ref::steal(PyObject_GetIter(object));
         if (!iterator) return false;
