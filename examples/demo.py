@@ -39,6 +39,8 @@ def load_sample_bars():
 
 def main():
     print(f"kovalt {kovalt_core._get_core_version()} (indicators {_lib.get_core_version()})")
+    print(f"kovalt_core holds {len(kovalt_core.__all__)} names: {', '.join(kovalt_core.__all__[:15])}, ...")
+    print(f"_lib holds {len(_lib.__all__)} names: {', '.join(_lib.__all__[:4])}, ..., {_lib.__all__[-1]}")
 
     print("\n== Bars")
     hourly = load_sample_bars()
