@@ -13,6 +13,7 @@ from talipp.indicators import RSI
 
 from _lib import Incr_fn_rsi_19e63a
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
+from bar_rows import next_and_collect
 
 NAN = math.nan
 INF = math.inf
@@ -131,22 +132,7 @@ def test_next_bar_by_bar_gives_what_collect_gives(data):
     length = data.draw(st.one_of(st.just({}), st.builds(lambda n: {"_14976_length": n}, LENGTH)), label="length")
     split = data.draw(st.integers(0, count), label="bars stepped with next before collect")
 
-    def source_at(index):
-        return (values[index],) if index < len(values) else ()  # omitted: NaN, as past the list's end
-
-    ctx = context(count)
-    obj = Incr_fn_rsi_19e63a(ctx)
-    expected = []
-    while (index := ctx.next()) is not None:
-        expected.append(obj.next(*source_at(index), **length))
-
-    ctx = context(count)
-    obj = Incr_fn_rsi_19e63a(ctx)
-    mixed = []
-    for _ in range(split):
-        index = ctx.next()
-        mixed.append(obj.next(*source_at(index), **length))
-    mixed += obj.collect(values, **length)
+    expected, mixed = next_and_collect(lambda: context(count), Incr_fn_rsi_19e63a, values, split, **length)
     assert_same_values(mixed, expected)
 
 

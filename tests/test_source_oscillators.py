@@ -14,7 +14,7 @@ from talipp.indicators import AO, MACD, TSI, Williams
 from talipp.ohlcv import OHLCV
 
 import _lib
-from bar_rows import context, random_walk
+from bar_rows import context, next_and_collect, random_walk
 
 Macd = _lib.Incr_fn_macd_82b264
 PriceOscillator = _lib.Incr_fn_price_oscillator_889d9d
@@ -335,22 +335,7 @@ def test_next_bar_by_bar_gives_what_collect_gives(cls, names, defaults, data):
     lengths = {name: data.draw(LENGTH, label=name) for name in names[1:] if data.draw(st.booleans())}
     split = data.draw(st.integers(0, len(rows)), label="bars stepped with next before collect")
 
-    def source_at(index):
-        return (sources[index],) if index < len(sources) else ()  # omitted: NaN, as past the list's end
-
-    ctx = context(rows)
-    obj = cls(ctx)
-    expected = []
-    while (index := ctx.next()) is not None:
-        expected.append(obj.next(*source_at(index), **lengths))
-
-    ctx = context(rows)
-    obj = cls(ctx)
-    mixed = []
-    for _ in range(split):
-        index = ctx.next()
-        mixed.append(obj.next(*source_at(index), **lengths))
-    mixed += obj.collect(sources, **lengths)
+    expected, mixed = next_and_collect(lambda: context(rows), cls, sources, split, **lengths)
     assert_same_values(mixed, expected)
 
 
