@@ -151,7 +151,10 @@ void Backtest::apply_signal(const Signal& signal) {
     if (request && signal.id) request->tag = signal.id;
     if (debug) {
         // Straight to the process's standard output, not Python's sys.stdout.
-        std::string line = "[" + std::to_string(bar_index()) + " -> signal]: " + optional_order_config_debug(request);
+        std::string line = "[";
+        line += std::to_string(bar_index());
+        line += " -> signal]: ";
+        line += optional_order_config_debug(request);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);

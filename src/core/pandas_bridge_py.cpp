@@ -261,8 +261,10 @@ void learn_time_dtype(PandasModules& modules) {
     modules.time_counts_per_second = per_second;
 }
 
-py::Ref list_column(const std::vector<OptionalInstant>& values) { return py::Ref::steal(py::check(py::to_python(values))); }
-py::Ref list_column(const std::vector<double>& values) { return py::Ref::steal(py::check(py::to_python(values))); }
+// A time column as a list of datetimes and None, as pandas infers it from a list.
+py::Ref list_column(const std::vector<OptionalInstant>& values) {
+    return py::Ref::steal(py::check(py::to_python(values)));
+}
 
 // Years that datetime64 holds in every unit pandas infers (nanoseconds reach
 // 1677 to 2262).
