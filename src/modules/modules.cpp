@@ -1,16 +1,16 @@
 // The two module initialisers and the order in which each module is filled.
 // Both live in one shared library, so the modules share one copy of the code,
 // the type objects and every static.
-#include "core/backtest_py.hpp"
-#include "core/ctx_py.hpp"
-#include "core/drawing_py.hpp"
-#include "core/metrics_py.hpp"
-#include "core/ohlcv_py.hpp"
-#include "core/signal_py.hpp"
-#include "core/sym_py.hpp"
-#include "core/timeframe_py.hpp"
-#include "core/trade_py.hpp"
-#include "lib/indicator_table.hpp"
+#include "backtest/backtest_py.hpp"
+#include "market/ctx_py.hpp"
+#include "market/drawing_py.hpp"
+#include "backtest/metrics_py.hpp"
+#include "market/ohlcv_py.hpp"
+#include "backtest/signal_py.hpp"
+#include "market/sym_py.hpp"
+#include "market/timeframe_py.hpp"
+#include "backtest/trade_py.hpp"
+#include "indicators/indicator_table.hpp"
 #include "modules/version.hpp"
 #include "py/module.hpp"
 

@@ -4,7 +4,7 @@
 // module.
 #pragma once
 
-#include "core/datetime.hpp"
+#include "base/datetime.hpp"
 #include "py/convert.hpp"
 
 namespace kovalt::py {

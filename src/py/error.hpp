@@ -3,7 +3,7 @@
 // Every entry point catches once, at the boundary, with translate_exception().
 #pragma once
 
-#include "core/error.hpp"
+#include "base/error.hpp"
 #include "py/python.hpp"
 
 #include <string>

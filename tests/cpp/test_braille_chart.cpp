@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "check.hpp"
-#include "core/braille_chart.hpp"
-#include "core/error.hpp"
+#include "render/braille_chart.hpp"
+#include "base/error.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "check.hpp"
-#include "core/datetime.hpp"
-#include "core/error.hpp"
+#include "base/datetime.hpp"
+#include "base/error.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "check.hpp"
-#include "core/error.hpp"
-#include "core/metrics.hpp"
+#include "base/error.hpp"
+#include "backtest/metrics.hpp"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "check.hpp"
-#include "core/error.hpp"
-#include "core/ohlcv.hpp"
+#include "base/error.hpp"
+#include "market/ohlcv.hpp"
 
 namespace {
 

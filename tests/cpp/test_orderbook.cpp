@@ -8,7 +8,7 @@
 #include <random>
 
 #include "check.hpp"
-#include "core/orderbook.hpp"
+#include "backtest/orderbook.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "check.hpp"
-#include "runtime/running_states.hpp"
+#include "indicators/running_states.hpp"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "check.hpp"
-#include "core/datetime.hpp"
-#include "core/error.hpp"
-#include "runtime/alert.hpp"
-#include "runtime/series.hpp"
+#include "base/datetime.hpp"
+#include "base/error.hpp"
+#include "indicators/alert.hpp"
+#include "indicators/series.hpp"
 
 namespace {
 

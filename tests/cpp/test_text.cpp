@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "check.hpp"
-#include "core/text.hpp"
-#include "core/unicode_tables.hpp"
+#include "base/text.hpp"
+#include "base/unicode_tables.hpp"
 
 namespace {
 

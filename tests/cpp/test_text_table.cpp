@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "check.hpp"
-#include "core/text_table.hpp"
+#include "render/text_table.hpp"
 
 namespace {
 

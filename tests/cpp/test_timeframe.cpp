@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "check.hpp"
-#include "core/error.hpp"
-#include "core/timeframe.hpp"
+#include "base/error.hpp"
+#include "market/timeframe.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // argument kind, borrow rule and thread rule of the binding layer, so that the
 // layer is tested on its own and not only through the library's classes.
 #include "py/module.hpp"
-#include "runtime/alert_py.hpp"
+#include "indicators/alert_py.hpp"
 
 #include <cstdint>
 #include <optional>

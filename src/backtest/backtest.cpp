@@ -1,0 +1,434 @@
+#include "backtest/backtest.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <span>
+#include <variant>
+#include <string>
+
+#include "base/error.hpp"
+#include "backtest/metrics.hpp"
+#include "market/ohlcv.hpp"
+#include "market/timeframe.hpp"
+
+namespace kovalt {
+namespace {
+
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+
+// The repeat guard of equity-fraction signals: a fraction this close to the
+// last one makes no new order.
+constexpr double equity_pct_tolerance = 0.00001;
+
+TradeError invalid_trade_size(double size) { return TradeError{TradeError::Kind::InvalidTradeSize, size}; }
+
+[[noreturn]] void trade_error_fatal(const TradeError& error) {
+    fatal("order processing failed: " + error.debug_text());
+}
+
+Sym checked_sym(const CtxHandle& ctx) {
+    Sym sym = ctx.read([](const Ctx& context) { return context.sym; });
+    if (std::isnan(sym.min_qty) || std::isnan(sym.min_tick)) {
+        fatal("Ctx Symbol is not suitable for backtesting, min_qty is NaN or min_tick is NaN");
+    }
+    return sym;
+}
+
+double factor_for(const CtxHandle& ctx, const Sym& sym, std::optional<double> given) {
+    if (given && !std::isnan(*given)) return *given;
+    const Timeframe timeframe = ctx.read([](const Ctx& context) { return context.ohlcv->timeframe(); });
+    std::optional<std::int64_t> seconds;
+    if (const std::optional<Duration> length = timeframe_to_duration(timeframe)) seconds = length->whole_seconds();
+    return kovalt::annualization_factor(seconds, sym_kind_periods(sym.kind));
+}
+
+} // namespace
+
+// The checks run in their documented order: the NaN check before the
+// timeframe, the sign of min_qty after it.
+struct Backtest::CheckedSettings {
+    Sym sym;
+    double annualization_factor;
+    QuantityStep step;
+
+    CheckedSettings(const CtxHandle& ctx, const BacktestSettings& settings)
+        : sym(checked_sym(ctx)), annualization_factor(factor_for(ctx, sym, settings.annualization_factor)),
+          step{sym.min_qty, qty_scale_for_min_qty(sym.min_qty)} {}
+};
+
+// ---- Construction --------------------------------------------------------------
+
+Backtest::Backtest(const CtxHandle& context, const BacktestSettings& settings)
+    : Backtest(context, settings, CheckedSettings(context, settings)) {}
+
+Backtest::Backtest(const CtxHandle& context, const BacktestSettings& settings, const CheckedSettings& checked)
+    : initial_capital(settings.initial_capital),
+      risk_free_rate(settings.risk_free_rate && !std::isnan(*settings.risk_free_rate) ? *settings.risk_free_rate : 0.0),
+      annualization_factor(checked.annualization_factor),
+      process_orders_on_close(settings.process_orders_on_close),
+      debug(settings.debug),
+      ctx(context),
+      order_book(checked.step),
+      min_tick_(checked.sym.min_tick) {}
+
+// ---- Prices --------------------------------------------------------------------
+
+// NaN stays NaN here: a missing price is never rounded to 0.0 (see update_prices).
+double Backtest::round_price(double price) const {
+    // Why a zero tick leaves prices as they are: price / 0 x 0 is NaN, which
+    // made every price missing and the backtest silently never fill.
+    if (std::isnan(price) || min_tick_ == 0.0) return price;
+    return round_to_min_tick(price, min_tick_);
+}
+
+void Backtest::update_prices(const OhlcvBar& bar) {
+    // Why a missing price is skipped rather than rounded: rounding turns NaN
+    // into 0.0, so queued orders filled at 0 and open trades were valued at 0.
+    // Without a close the last known price stays; without a fill price the
+    // queue waits for the next bar that has one.
+    if (!std::isnan(bar.close)) last_close_ = bar.close;
+    fill_source_ = process_orders_on_close ? bar.close : bar.open;
+}
+
+OhlcvBar Backtest::current_bar() const {
+    return ctx.read([](const Ctx& context) { return context.bar(); });
+}
+
+std::optional<OhlcvBar> Backtest::step_onto_next_bar() {
+    // Ctx::next's rule, with the bar read in the same look at the series: the
+    // candidate has a bar exactly when it is below the bar count.
+    return ctx.write([](Ctx& context) -> std::optional<OhlcvBar> {
+        const std::uint64_t candidate = context.is_initialized ? context.bar_index + 1 : 0;
+        std::optional<OhlcvBar> bar = context.ohlcv->bar(candidate);
+        if (bar) {
+            context.bar_index = candidate;
+            context.is_initialized = true;
+        }
+        return bar;
+    });
+}
+
+std::uint64_t Backtest::bar_index() const {
+    return ctx.read([](const Ctx& context) { return context.bar_index; });
+}
+
+// ---- Hooks and drivers -----------------------------------------------------------
+
+void Backtest::on_bar_open() { open_bar(current_bar()); }
+
+void Backtest::open_bar(const OhlcvBar& bar) {
+    equity_list.push_back(nan_value);
+    net_equity_list.push_back(nan_value);
+    update_prices(bar);
+    if (!process_orders_on_close) {
+        if (const std::optional<TradeError> error = process_orders()) trade_error_fatal(*error);
+    }
+}
+
+void Backtest::on_bar_close() {
+    update_prices(current_bar());
+    fill_on_close();
+}
+
+void Backtest::fill_on_close() {
+    if (process_orders_on_close) {
+        if (const std::optional<TradeError> error = process_orders()) trade_error_fatal(*error);
+    }
+}
+
+void Backtest::apply_signal(const Signal& signal) {
+    std::optional<OrderConfig> request;
+    switch (signal.kind.variant) {
+    case SignalKind::Variant::Size: request = OrderConfig{signal.kind.value, std::nullopt}; break;
+    case SignalKind::Variant::EquityPct: request = equity_pct_order(signal.kind.value); break;
+    case SignalKind::Variant::Hold: break;
+    case SignalKind::Variant::CloseAll:
+        last_equity_pct = 0.0;
+        request = OrderConfig{-position_size, std::nullopt};
+        break;
+    }
+    if (request && signal.id) request->tag = signal.id;
+    if (debug) {
+        // Straight to the process's standard output, not Python's sys.stdout.
+        std::string line = "[";
+        line += std::to_string(bar_index());
+        line += " -> signal]: ";
+        line += optional_order_config_debug(request);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+    }
+    if (request) order_book.place(std::move(*request));
+}
+
+double Backtest::open_profit_at(double price) const {
+    double sum = 0.0;
+    for (const Trade& trade : open_trades) sum = sum + (price - trade.entry->price) * trade.size;
+    return sum;
+}
+
+double Backtest::sizing_equity() const {
+    if (equity_list.empty()) return initial_capital;
+    if (!process_orders_on_close) return equity_list.back();
+    // Why the valuation: with fills on close the bar's equity is still its NaN
+    // placeholder between the two hooks, so equity-fraction signals applied
+    // there never made an order. They size against the equity at the current
+    // price instead, which is what the bar-close fill then writes.
+    return (initial_capital + net_profit) + open_profit_at(current_price());
+}
+
+std::optional<OrderConfig> Backtest::equity_pct_order(double fraction) {
+    const double equity = sizing_equity();
+    if (!(equity > 0.0)) return std::nullopt;
+    if (std::isnan(fraction) && std::isnan(last_equity_pct)) return std::nullopt;
+    if (std::fabs(fraction - last_equity_pct) < equity_pct_tolerance) return std::nullopt;
+    // Why no order without a price: sized against NaN the order was dropped at
+    // the first fill, yet its fraction was recorded, so the repeat guard then
+    // refused every later signal of the same fraction.
+    const double price = current_price();
+    if (std::isnan(price)) return std::nullopt;
+    const double sign = std::isnan(fraction) ? nan_value : std::copysign(1.0, fraction);
+    const double size = order_book.step().round(sign * ((std::fabs(fraction) * equity) / price) - position_size);
+    if (size == 0.0) return std::nullopt;
+    last_equity_pct = fraction;
+    return OrderConfig{size, std::to_string(bar_index())};
+}
+
+std::optional<std::uint64_t> Backtest::step_bar() {
+    const std::optional<OhlcvBar> bar = step_onto_next_bar();
+    if (!bar) return std::nullopt;
+    open_bar(*bar);
+    return bar_index();
+}
+
+void Backtest::reserve_bars(std::uint64_t count) {
+    const std::uint64_t bars_left = ctx.read([](const Ctx& context) {
+        const std::uint64_t next = context.is_initialized ? context.bar_index + 1 : 0;
+        return context.len() > next ? context.len() - next : 0;
+    });
+    const std::size_t wanted = equity_list.size() + static_cast<std::size_t>(std::min(count, bars_left));
+    equity_list.reserve(wanted);
+    net_equity_list.reserve(wanted);
+}
+
+// Between the two hooks of these loops nothing can change the bar (no Python
+// code runs), so the bar-close hook's second look at the prices would read
+// what the bar-open hook read: fill_on_close() is the hook without it.
+//
+// The run reads the bars in place under one shared lock of the series: no
+// Python code runs meanwhile, so nothing can change the series, and nothing in
+// the loop reads it through another handle. The context is stepped by the
+// stepping rule against the same bars.
+void Backtest::run_signals(const SignalSchedule& schedule) {
+    reserve_bars(schedule.length);
+    const OhlcvReader* reader = ctx.read([](const Ctx& context) { return context.ohlcv.get(); });
+    auto run = [&](std::span<const OhlcvBar> bars) {
+        auto next_signal = schedule.signals.begin();
+        for (std::uint64_t position = 0; position < schedule.length; ++position) {
+            const std::optional<std::uint64_t> index = ctx.write([&](Ctx& context) -> std::optional<std::uint64_t> {
+                const std::uint64_t candidate = context.is_initialized ? context.bar_index + 1 : 0;
+                if (candidate >= bars.size()) return std::nullopt;
+                context.bar_index = candidate;
+                context.is_initialized = true;
+                return candidate;
+            });
+            if (!index) return;
+            // The bars are read one after another; asking for a later one early
+            // hides the memory latency that otherwise dominates a bar.
+            constexpr std::uint64_t prefetch_distance = 8;
+            if (*index + prefetch_distance < bars.size()) __builtin_prefetch(&bars[*index + prefetch_distance]);
+            open_bar(bars[*index]);
+            if (next_signal != schedule.signals.end() && next_signal->first == position) {
+                apply_signal(next_signal->second);
+                ++next_signal;
+            }
+            fill_on_close();
+        }
+    };
+    const OhlcvReaderForm form = reader->as_any();
+    if (const ArcOhlcv* const* shared = std::get_if<const ArcOhlcv*>(&form)) {
+        (*shared)->visit_bars(run);
+    } else {
+        run(std::get<const Ohlcv*>(form)->view());
+    }
+}
+
+void Backtest::skip(const CtxSkip& target) {
+    const std::uint64_t target_index = ctx.read([&](const Ctx& context) { return context.skip_target(target); });
+    while (ctx.read([&](const Ctx& context) { return !context.is_initialized || context.bar_index < target_index; })) {
+        const std::optional<OhlcvBar> bar = step_onto_next_bar();
+        if (!bar) return;
+        open_bar(*bar);
+        fill_on_close();
+    }
+}
+
+// ---- Orders and trades ------------------------------------------------------------
+
+TradeEvent Backtest::fill_event(const std::optional<std::string>& tag) const {
+    const std::uint64_t fill_bar = bar_index();
+    // With fills at the open the order was placed on the bar before the fill.
+    // Why bar 0 stays bar 0: an order queued before the first step fills on bar
+    // 0, and bar 0 - 1 wrapped around to the largest unsigned number.
+    std::uint64_t order_bar = fill_bar;
+    if (!process_orders_on_close && fill_bar > 0) order_bar = fill_bar - 1;
+    return TradeEvent{tag, order_bar, fill_bar, order_book.fill_price(), std::nullopt};
+}
+
+std::optional<TradeError> Backtest::open_trade(double size, const std::optional<std::string>& tag) {
+    if (std::isnan(size)) return invalid_trade_size(size);
+    Trade& trade = open_trades.emplace_back();
+    trade.entry.emplace(fill_event(tag));
+    trade.size = size;
+    trade.pnl = nan_value; // the valuation right after the fills sets it
+    position_size = order_book.step().round(position_size + size);
+    return std::nullopt;
+}
+
+std::optional<TradeError> Backtest::close_trade(Trade&& source, const std::optional<std::string>& tag) {
+    if (!source.is_active()) return TradeError{TradeError::Kind::NotActive, 0.0};
+    Trade& trade = closed_trades.emplace_back(std::move(source));
+    const double pnl = (order_book.fill_price() - trade.entry->price) * trade.size;
+    trade.pnl = pnl;
+    trade.exit.emplace(fill_event(tag));
+    net_profit += pnl;
+    if (pnl > 0.0) {
+        ++winning_trades;
+        gross_profit += pnl;
+    } else {
+        ++losing_trades;
+        gross_loss += std::fabs(pnl);
+    }
+    position_size = order_book.step().round(position_size - trade.size);
+    return std::nullopt;
+}
+
+std::optional<TradeError> Backtest::process_orders() {
+    const QuantityStep step = order_book.step();
+    if (order_book.has_queued()) order_book.set_fill_price(round_price(fill_source_));
+    // Without a fill price (a bar with no open, or no close when filling on
+    // close) the queue waits for the next bar.
+    while (order_book.has_queued() && !std::isnan(order_book.fill_price())) {
+        // No order is placed while the queue is processed, so the reference holds.
+        const Order& order = order_book.order(order_book.pop_front());
+        double remaining = order.size;
+        if (remaining != 0.0) {
+            std::size_t index = 0;
+            while (index < open_trades.size()) {
+                Trade& trade = open_trades[index];
+                // The same direction (the sign bit decides, so +0.0 is long and
+                // -0.0 short) is left alone.
+                if (!std::isnan(trade.size) && !std::isnan(remaining) &&
+                    std::signbit(trade.size) == std::signbit(remaining)) {
+                    ++index;
+                    continue;
+                }
+                bool full_close = std::fabs(remaining) >= std::fabs(trade.size);
+                double left_open = 0.0;
+                if (!full_close) {
+                    left_open = remaining + trade.size;
+                    if (std::isnan(left_open)) return invalid_trade_size(left_open);
+                    // Why the remainders are rounded: sums of steps such as
+                    // 0.2 - 0.3 leave float noise (-0.09999999999999998) that
+                    // falls below the step, so the short was dropped, or a
+                    // trade of 2.8e-17 stayed open. A size that rounds to 0 is
+                    // a full close.
+                    left_open = step.round(left_open);
+                    full_close = left_open == 0.0;
+                }
+                if (full_close) {
+                    remaining = step.round(remaining + trade.size);
+                    std::optional<TradeError> error = close_trade(std::move(trade), order.tag);
+                    open_trades.erase(open_trades.begin() + static_cast<std::ptrdiff_t>(index));
+                    if (error) return error;
+                    if (remaining == 0.0) break;
+                    continue;
+                }
+                // A partial close: the trade stays open, at its place, with the
+                // smaller size, and a copy of the closed part is closed.
+                trade.size = left_open;
+                Trade closed_part = trade;
+                closed_part.size = std::copysign(1.0, left_open) * std::fabs(remaining);
+                if (std::isnan(closed_part.size)) return invalid_trade_size(nan_value);
+                if (std::optional<TradeError> error = close_trade(std::move(closed_part), order.tag)) return error;
+                remaining = 0.0;
+                break;
+            }
+        }
+        // Remainders below the minimum quantity, zero and NaN orders are dropped.
+        if (step.is_valid(remaining)) {
+            if (std::optional<TradeError> error = open_trade(remaining, order.tag)) return error;
+        }
+    }
+
+    double open_sum = 0.0;
+    const double price = open_trades.empty() ? nan_value : current_price();
+    for (Trade& trade : open_trades) {
+        if (!trade.is_active()) return TradeError{TradeError::Kind::NotActive, 0.0};
+        trade.pnl = (price - trade.entry->price) * trade.size;
+        open_sum = open_sum + trade.pnl;
+    }
+    if (!equity_list.empty()) equity_list.back() = (initial_capital + net_profit) + open_sum;
+    if (!net_equity_list.empty()) net_equity_list.back() = initial_capital + net_profit;
+    open_profit = open_sum;
+    return std::nullopt;
+}
+
+// ---- Reading ----------------------------------------------------------------------
+
+std::vector<double> Backtest::pnl_list() const {
+    std::vector<double> out;
+    out.reserve(closed_trades.size());
+    for (const Trade& trade : closed_trades) out.push_back(trade.pnl);
+    return out;
+}
+
+std::vector<Trade> Backtest::trade_list() const {
+    std::vector<Trade> out;
+    out.reserve(open_trades.size() + closed_trades.size());
+    out.insert(out.end(), open_trades.begin(), open_trades.end());
+    out.insert(out.end(), closed_trades.begin(), closed_trades.end());
+    return out;
+}
+
+std::vector<double> Backtest::returns_list() const { return equity_returns(equity_list); }
+
+// Open trades count in the denominator, so an open trade lowers the rate.
+double Backtest::win_rate() const {
+    return divide_or_nan(static_cast<double>(winning_trades),
+                         static_cast<double>(closed_trades.size()) + static_cast<double>(open_trades.size()));
+}
+
+double Backtest::profit_factor() const { return kovalt::profit_factor(gross_profit, gross_loss); }
+double Backtest::avg_trade() const { return kovalt::avg_trade(net_profit, closed_trades.size()); }
+double Backtest::avg_winning_trade() const { return kovalt::avg_winning_trade(gross_profit, winning_trades); }
+double Backtest::avg_losing_trade() const { return kovalt::avg_losing_trade(gross_loss, losing_trades); }
+double Backtest::avg_win_loss_ratio() const {
+    return kovalt::avg_win_loss_ratio(avg_winning_trade(), avg_losing_trade());
+}
+
+// Why the square root: a per-bar ratio scales with the square root of the
+// number of bars per year; multiplying by the factor itself made a daily
+// Sharpe ratio about 16 times too large.
+double Backtest::sharpe_ratio() const {
+    return sharpe_ratio_from_returns(returns_list(), risk_free_rate) * std::sqrt(annualization_factor);
+}
+
+double Backtest::sortino_ratio() const {
+    return sortino_ratio_from_returns(returns_list(), risk_free_rate) * std::sqrt(annualization_factor);
+}
+
+double Backtest::expectancy() const { return kovalt::expectancy(pnl_list()); }
+
+// ---- BacktestHandle -------------------------------------------------------------------
+
+void BacktestHandle::on_bar_open() const {
+    write([](Backtest& backtest) { backtest.on_bar_open(); });
+}
+
+void BacktestHandle::on_bar_close() const {
+    write([](Backtest& backtest) { backtest.on_bar_close(); });
+}
+
+} // namespace kovalt

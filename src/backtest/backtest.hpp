@@ -1,0 +1,176 @@
+// The order engine: the state of one backtest run on a shared context and the
+// operations that change it bar by bar. Signals become order requests, the
+// requests wait in a first-in, first-out order book, and once per bar the
+// queued orders fill at the bar's open (or, on request, at its close) and are
+// netted against the open trades oldest first; equity and statistics follow.
+//
+// Per bar a driver steps the shared context and then calls, in this order:
+//   on_bar_open()   appends the bar's equity placeholders, takes the bar's
+//                   prices and, unless orders fill on close, fills the queue
+//                   at the open;
+//   any number of apply_signal(...) calls;
+//   on_bar_close()  takes the prices again and, when orders fill on close,
+//                   fills the queue at the close.
+// Filling values every open trade at the bar's close and writes the bar's
+// equity (capital + net profit + open profit) and net equity (capital + net
+// profit).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "market/ctx.hpp"
+#include "market/ohlcv.hpp"
+#include "backtest/orderbook.hpp"
+#include "base/shared_handle.hpp"
+#include "backtest/signal.hpp"
+#include "backtest/trade.hpp"
+
+namespace kovalt {
+
+// The constructor arguments of a backtest.
+struct BacktestSettings {
+    double initial_capital = 1000.0;
+    bool process_orders_on_close = false; // fill at the bar-close hook at the close, not at the next open
+    bool debug = false;                   // print one line per applied signal to standard output
+    std::optional<double> risk_free_rate;       // per bar; absent or NaN: 0.0
+    std::optional<double> annualization_factor; // absent or NaN: from the timeframe and the instrument kind
+};
+
+// A run of signals, one element per bar stepped: the elements that hold a
+// signal, by position in ascending order, out of `length` elements in all.
+// Kept sparse so that a dict with a few keys over millions of bars costs no
+// element per bar.
+struct SignalSchedule {
+    std::uint64_t length = 0;
+    std::vector<std::pair<std::uint64_t, Signal>> signals; // (position, signal), positions ascending and distinct
+};
+
+class Backtest {
+public:
+    // Checks the instrument ("Ctx Symbol is not suitable for backtesting,
+    // min_qty is NaN or min_tick is NaN", then the annualization factor's
+    // errors, then "min_qty must be greater than 0.0"); the backtest holds a
+    // new handle on the same context.
+    Backtest(const CtxHandle& ctx, const BacktestSettings& settings);
+
+    // ---- The bar hooks and the drivers ----------------------------------------
+    void on_bar_open();
+    void on_bar_close();
+    // Applies one signal on the current bar without stepping.
+    void apply_signal(const Signal& signal);
+    // The request that moves the position to `fraction` of the current equity,
+    // or none (no positive equity, the repeat guard, no price yet, size 0).
+    std::optional<OrderConfig> equity_pct_order(double fraction);
+    // Per element: one step of the context (stopping when no bar is left), the
+    // bar-open hook, the element's signal if any, the bar-close hook.
+    void run_signals(const SignalSchedule& schedule);
+    // One step and the bar-open hook; none when no bar is left.
+    std::optional<std::uint64_t> step_bar();
+    // Steps bar by bar, running both hooks on each bar, until the context
+    // stands on the skip's target; never moves back.
+    void skip(const CtxSkip& target);
+
+    // ---- Reading ----------------------------------------------------------------
+    std::vector<Trade> trade_list() const; // the open trades (oldest first), then the closed ones
+    double equity() const { return equity_list.empty() ? initial_capital : equity_list.back(); }
+    double net_equity() const { return net_equity_list.empty() ? initial_capital : net_equity_list.back(); }
+    std::vector<double> pnl_list() const;
+    std::vector<double> returns_list() const;
+    double win_rate() const;
+    double profit_factor() const;
+    double avg_trade() const;
+    double avg_winning_trade() const;
+    double avg_losing_trade() const;
+    double avg_win_loss_ratio() const;
+    double sharpe_ratio() const;
+    double sortino_ratio() const;
+    double expectancy() const;
+    // The last known close on the tick grid: values open trades and sizes
+    // equity-fraction orders. NaN before the first bar with a close.
+    double current_price() const { return round_price(last_close_); }
+
+    // ---- State: read by the getters, changed only by the operations above ----
+    std::deque<Trade> closed_trades; // in closing order, only appended to
+    std::deque<Trade> open_trades;   // oldest first; every one entered and not exited
+    std::vector<double> equity_list;
+    std::vector<double> net_equity_list;
+    double initial_capital = 0.0;
+    double risk_free_rate = 0.0;
+    double annualization_factor = 0.0;
+    bool process_orders_on_close = false;
+    bool debug = false;
+    CtxHandle ctx;
+    OrderBook order_book;
+    double open_profit = 0.0;
+    double net_profit = 0.0;
+    double gross_profit = 0.0;
+    double gross_loss = 0.0; // positive
+    std::uint64_t winning_trades = 0;
+    std::uint64_t losing_trades = 0;
+    double position_size = 0.0;
+    double last_equity_pct = 0.0; // the repeat guard of equity_pct_order
+
+private:
+    struct CheckedSettings; // the instrument's checks, the factor and the quantity step
+    Backtest(const CtxHandle& ctx, const BacktestSettings& settings, const CheckedSettings& checked);
+
+    // Takes the current bar's prices; `bar` is the bar at the context's index.
+    void update_prices(const OhlcvBar& bar);
+    OhlcvBar current_bar() const;
+    void open_bar(const OhlcvBar& bar);
+    // One step by the stepping rule, giving the bar stepped onto; none when no
+    // bar is left (the context then stays where it is).
+    std::optional<OhlcvBar> step_onto_next_bar();
+    // The bar-close hook after the prices are taken: fills when orders fill on close.
+    void fill_on_close();
+    // Room in the equity series for `count` more bars, as far as bars are left.
+    void reserve_bars(std::uint64_t count);
+    double round_price(double price) const;
+    // Fills the queue, then values the open trades and writes the bar's equity.
+    std::optional<TradeError> process_orders();
+    std::optional<TradeError> open_trade(double size, const std::optional<std::string>& tag);
+    std::optional<TradeError> close_trade(Trade&& trade, const std::optional<std::string>& tag);
+    TradeEvent fill_event(const std::optional<std::string>& tag) const;
+    double sizing_equity() const;
+    double open_profit_at(double price) const;
+    std::uint64_t bar_index() const;
+
+    double min_tick_ = 0.0;
+    // Prices are kept as the bar gives them and rounded to the tick only where
+    // they are used: the division is the costliest step of a bar.
+    double last_close_ = std::numeric_limits<double>::quiet_NaN();
+    double fill_source_ = std::numeric_limits<double>::quiet_NaN(); // the open, or the close when filling on close
+};
+
+// A shared handle on one backtest, for one thread: a plain reference count
+// and a run-time borrow flag (0 free, n > 0 readers, -1 one writer). The
+// Python Backtest holds one; an indicator runtime's bar driver may hold one
+// too and notify it around its own steps:
+//
+//     struct BarDriver { CtxHandle ctx; BacktestHandle backtest; };
+//     // per bar: advance the context, then
+//     if (driver.backtest) driver.backtest.on_bar_open();
+//     ... the indicator's step ...
+//     if (driver.backtest) driver.backtest.on_bar_close();
+//
+// A default-made handle is empty (no backtest). Copying adds a holder;
+// the last holder's release destroys the backtest (and its context handle).
+inline constexpr char backtest_name[] = "the backtest";
+
+class BacktestHandle : public SharedHandle<Backtest, backtest_name> {
+public:
+    using SharedHandle::SharedHandle;
+
+    // The bar hooks, each under exclusive access (busy: the exclusive-access
+    // fatal error). The caller has just stepped the context onto the bar
+    // (on_bar_open) or is done with the bar (on_bar_close).
+    void on_bar_open() const;
+    void on_bar_close() const;
+};
+
+} // namespace kovalt

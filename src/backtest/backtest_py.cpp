@@ -1,0 +1,285 @@
+#include "backtest/backtest_py.hpp"
+
+#include <algorithm>
+
+#include "backtest/metrics.hpp"
+#include "backtest/pine_export.hpp"
+#include "backtest/report.hpp"
+#include "backtest/signal_py.hpp"
+#include "backtest/trade_py.hpp"
+
+namespace kovalt {
+
+// The argument of signal_list: a sequence of Signal or None, converted whole
+// before any bar is stepped.
+struct SignalListArgument {
+    SignalSchedule schedule;
+};
+
+// The argument of signal_dict: a dict from bar index to Signal.
+struct SignalMapArgument {
+    std::vector<std::pair<std::uint64_t, Signal>> entries; // by bar index, one per index
+};
+
+} // namespace kovalt
+
+namespace kovalt::py {
+
+template <>
+struct FromPython<SignalListArgument> {
+    static bool convert(PyObject* object, SignalListArgument& out) {
+        if (PyUnicode_Check(object)) {
+            PyErr_SetString(PyExc_TypeError, str_as_list_message);
+            return false;
+        }
+        if (!PySequence_Check(object)) {
+            set_conversion_error(object, sequence_target);
+            return false;
+        }
+        SignalSchedule& schedule = out.schedule;
+        schedule = {};
+        // Most elements are None; only the signals are kept, with their places.
+        auto take = [&](std::uint64_t position, PyObject* item) {
+            Signal signal;
+            if (!FromPython<Signal>::convert(item, signal)) return false;
+            schedule.signals.emplace_back(position, std::move(signal));
+            return true;
+        };
+        // Taking a Signal runs no Python code, so a list or tuple cannot change
+        // while it is walked in place.
+        if (PyList_Check(object) || PyTuple_Check(object)) {
+            const bool is_list = PyList_Check(object);
+            const Py_ssize_t count = is_list ? PyList_Size(object) : PyTuple_Size(object);
+            std::vector<std::pair<std::uint64_t, PyObject*>> present;
+            for (Py_ssize_t i = 0; i < count; ++i) {
+                PyObject* item = is_list ? PyList_GetItem(object, i) : PyTuple_GetItem(object, i);
+                if (item != Py_None) present.emplace_back(static_cast<std::uint64_t>(i), item);
+            }
+            schedule.length = static_cast<std::uint64_t>(count);
+            schedule.signals.reserve(present.size());
+            for (const auto& [position, item] : present) {
+                if (!take(position, item)) return false;
+            }
+            return true;
+        }
+        Ref iterator = Ref::steal(PyObject_GetIter(object));
+        if (!iterator) return false;
+        while (PyObject* raw_item = PyIter_Next(iterator.get())) {
+            Ref item = Ref::steal(raw_item);
+            const std::uint64_t position = schedule.length++;
+            if (item.get() != Py_None && !take(position, item.get())) return false;
+        }
+        return !PyErr_Occurred();
+    }
+    static SignalListArgument absent(const Default&) { return {}; }
+};
+
+template <>
+struct FromPython<SignalMapArgument> {
+    static bool convert(PyObject* object, SignalMapArgument& out) {
+        if (!PyDict_Check(object)) {
+            set_conversion_error(object, dict_target);
+            return false;
+        }
+        // The items are taken first: a key's __index__ may run Python code.
+        Ref items = Ref::steal(PyDict_Items(object));
+        if (!items) return false;
+        out.entries.clear();
+        for (Py_ssize_t i = 0; i < PyList_Size(items.get()); ++i) {
+            PyObject* item = PyList_GetItem(items.get(), i);
+            std::uint64_t key = 0;
+            Signal signal;
+            if (!FromPython<std::uint64_t>::convert(PyTuple_GetItem(item, 0), key)) return false;
+            if (!FromPython<Signal>::convert(PyTuple_GetItem(item, 1), signal)) return false;
+            out.entries.emplace_back(key, std::move(signal));
+        }
+        // Two keys that convert to the same index: the later one wins, as in a map.
+        std::stable_sort(out.entries.begin(), out.entries.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::pair<std::uint64_t, Signal>> unique;
+        unique.reserve(out.entries.size());
+        for (auto& entry : out.entries) {
+            if (!unique.empty() && unique.back().first == entry.first) {
+                unique.back() = std::move(entry);
+            } else {
+                unique.push_back(std::move(entry));
+            }
+        }
+        out.entries = std::move(unique);
+        return true;
+    }
+    static SignalMapArgument absent(const Default&) { return {}; }
+};
+
+} // namespace kovalt::py
+
+namespace kovalt {
+namespace {
+
+PyBacktest make_backtest(PyCtx ctx, double initial_capital, bool process_orders_on_close, bool debug,
+                         std::optional<double> risk_free_rate, std::optional<double> annualization_factor) {
+    const BacktestSettings settings{initial_capital, process_orders_on_close, debug, risk_free_rate,
+                                    annualization_factor};
+    BacktestHandle handle(Backtest(ctx.ctx, settings));
+    return PyBacktest{std::move(handle), std::move(ctx)};
+}
+
+// ---- Reading, under shared access to the engine state
+
+template <class Read>
+auto read(const PyBacktest& self, Read&& read_backtest) {
+    return self.backtest.read(std::forward<Read>(read_backtest));
+}
+
+template <auto Field>
+auto field_of(const PyBacktest& self) {
+    return read(self, [](const Backtest& backtest) { return backtest.*Field; });
+}
+
+template <auto Method>
+auto result_of(const PyBacktest& self) {
+    return read(self, [](const Backtest& backtest) { return (backtest.*Method)(); });
+}
+
+PyCtx ctx_of(const PyBacktest& self) { return self.ctx; }
+
+double net_profit_pct_of(const PyBacktest& self) {
+    return read(self, [](const Backtest& b) { return net_profit_pct(b.net_profit, b.initial_capital); });
+}
+double gross_profit_pct_of(const PyBacktest& self) {
+    return read(self, [](const Backtest& b) { return gross_profit_pct(b.gross_profit, b.initial_capital); });
+}
+double gross_loss_pct_of(const PyBacktest& self) {
+    return read(self, [](const Backtest& b) { return gross_loss_pct(b.gross_loss, b.initial_capital); });
+}
+
+// Methods, as opposed to properties, each bound to a function of its own.
+double sharpe_ratio_of(const PyBacktest& self) { return result_of<&Backtest::sharpe_ratio>(self); }
+double sortino_ratio_of(const PyBacktest& self) { return result_of<&Backtest::sortino_ratio>(self); }
+double expectancy_of(const PyBacktest& self) { return result_of<&Backtest::expectancy>(self); }
+
+std::string to_pine(const PyBacktest& self) {
+    return read(self, [](const Backtest& backtest) { return to_pine_text(backtest, current_utc_time()); });
+}
+
+// Prints to the process's standard output, not to Python's sys.stdout.
+void display(const PyBacktest& self) {
+    read(self, [](const Backtest& backtest) {
+        const Sym instrument = backtest.ctx.read([](const Ctx& ctx) { return ctx.sym; });
+        display_report(backtest, instrument, std::nullopt);
+    });
+}
+
+std::vector<Trade> open_trades_of(const PyBacktest& self) {
+    return read(self, [](const Backtest& b) {
+        return std::vector<Trade>(b.open_trades.begin(), b.open_trades.end());
+    });
+}
+std::vector<Trade> closed_trades_of(const PyBacktest& self) {
+    return read(self, [](const Backtest& b) {
+        return std::vector<Trade>(b.closed_trades.begin(), b.closed_trades.end());
+    });
+}
+std::vector<Trade> trades_of(const PyBacktest& self) {
+    return read(self, [](const Backtest& b) { return b.trade_list(); });
+}
+std::vector<std::string> open_trades_ids_of(const PyBacktest& self) {
+    return read(self, [](const Backtest& b) {
+        std::vector<std::string> ids;
+        for (const Trade& trade : b.open_trades) {
+            if (trade.entry && trade.entry->id) ids.push_back(*trade.entry->id);
+        }
+        return ids;
+    });
+}
+
+std::uint64_t length(const PyBacktest& self) {
+    return self.ctx.ctx.read([](const Ctx& ctx) { return ctx.len(); });
+}
+
+// ---- Driving, under exclusive access to the engine state
+
+void on_bar_open(PyBacktest& self) { self.backtest.on_bar_open(); }
+void on_bar_close(PyBacktest& self) { self.backtest.on_bar_close(); }
+
+std::optional<std::uint64_t> next_item(PyBacktest& self) {
+    return self.backtest.write([](Backtest& backtest) { return backtest.step_bar(); });
+}
+
+void signal(PyBacktest& self, const Signal& signal) {
+    self.backtest.write([&](Backtest& backtest) { backtest.apply_signal(signal); });
+}
+
+void signal_list(PyBacktest& self, const SignalListArgument& signals) {
+    self.backtest.write([&](Backtest& backtest) { backtest.run_signals(signals.schedule); });
+}
+
+// The keys name bars counted from the first step the run makes, so they name
+// bar indices only on a context that has not been stepped yet.
+void signal_dict(PyBacktest& self, SignalMapArgument& signals) {
+    self.backtest.write([&](Backtest& backtest) {
+        SignalSchedule schedule;
+        schedule.length = backtest.ctx.read([](const Ctx& ctx) { return ctx.len(); });
+        for (auto& entry : signals.entries) {
+            if (entry.first >= schedule.length) break; // sorted: every later key is past the last bar too
+            schedule.signals.push_back(std::move(entry));
+        }
+        backtest.run_signals(schedule);
+    });
+}
+
+void skip(PyBacktest& self, const CtxSkip& target) {
+    self.backtest.write([&](Backtest& backtest) { backtest.skip(target); });
+}
+
+} // namespace
+
+void py::ClassInfo<PyBacktest>::describe(ClassBuilder<PyBacktest>& builder) {
+    builder
+        .constructor<&make_backtest>({py::required("ctx"), py::defaulted("initial_capital", 1000.0, "1000.0"),
+                                      py::defaulted("process_orders_on_close", false), py::defaulted("debug", false),
+                                      py::optional("risk_free_rate"), py::optional("annualization_factor")})
+        .length<&length>()
+        .iter_self<false>()
+        .next<&next_item>()
+        .getter<&field_of<&Backtest::initial_capital>>("initial_capital")
+        .getter<&field_of<&Backtest::process_orders_on_close>>("process_orders_on_close")
+        .getter<&ctx_of>("ctx")
+        .getter<&result_of<&Backtest::equity>>("equity")
+        .getter<&field_of<&Backtest::equity_list>>("equity_list")
+        .getter<&result_of<&Backtest::net_equity>>("net_equity", "`initial_capital + net_profit`")
+        .getter<&field_of<&Backtest::net_equity_list>>("net_equity_list")
+        .getter<&result_of<&Backtest::pnl_list>>("pnl_list")
+        .getter<&field_of<&Backtest::open_profit>>("open_profit")
+        .getter<&field_of<&Backtest::net_profit>>("net_profit")
+        .getter<&net_profit_pct_of>("net_profit_pct")
+        .getter<&field_of<&Backtest::gross_profit>>("gross_profit")
+        .getter<&gross_profit_pct_of>("gross_profit_pct")
+        .getter<&field_of<&Backtest::gross_loss>>("gross_loss")
+        .getter<&gross_loss_pct_of>("gross_loss_pct")
+        .getter<&result_of<&Backtest::win_rate>>("win_rate")
+        .getter<&result_of<&Backtest::profit_factor>>("profit_factor")
+        .getter<&result_of<&Backtest::avg_trade>>("avg_trade")
+        .getter<&result_of<&Backtest::avg_winning_trade>>("avg_winning_trade")
+        .getter<&result_of<&Backtest::avg_losing_trade>>("avg_losing_trade")
+        .getter<&result_of<&Backtest::avg_win_loss_ratio>>("avg_win_loss_ratio")
+        .getter<&result_of<&Backtest::returns_list>>("returns_list")
+        .method<&sharpe_ratio_of>("sharpe_ratio")
+        .method<&sortino_ratio_of>("sortino_ratio")
+        .method<&expectancy_of>("expectancy")
+        .getter<&field_of<&Backtest::position_size>>("position_size")
+        .getter<&open_trades_of>("open_trades")
+        .getter<&closed_trades_of>("closed_trades")
+        .getter<&trades_of>("trades")
+        .getter<&open_trades_ids_of>("open_trades_ids")
+        .method<&on_bar_open>("on_bar_open")
+        .method<&on_bar_close>("on_bar_close")
+        .method<&signal>("signal", {py::required("signal")})
+        .method<&signal_list>("signal_list", {py::required("signals")})
+        .method<&signal_dict>("signal_dict", {py::required("signals")})
+        .method<&skip>("skip", {py::required("skip")})
+        .method<&to_pine>("to_pine")
+        .method<&display>("display");
+}
+
+} // namespace kovalt

@@ -1,0 +1,54 @@
+#include "backtest/orderbook.hpp"
+
+#include <cfloat>
+#include <cmath>
+
+#include "base/error.hpp"
+#include "base/text.hpp"
+
+namespace kovalt {
+
+double QuantityStep::round(double size) const {
+    // Why whole lots: a min_qty above 2 has a quantity scale of 0, and dividing
+    // by it made every quantity NaN, so such an instrument never traded. Its
+    // sizes are whole multiples of min_qty instead, with the same tip on halves;
+    // every instrument with a scale of 1 or more keeps round_contracts as it is.
+    if (qty_scale == 0.0 && !std::isnan(min_qty)) {
+        return round_half_away_from_zero(size / min_qty + DBL_EPSILON) * min_qty;
+    }
+    return round_contracts(size, min_qty, qty_scale);
+}
+
+std::string order_config_debug(const OrderConfig& config) {
+    std::string out = "OrderConfig { size: ";
+    append_float_debug(out, config.size);
+    out += ", tag: ";
+    out += optional_string_debug(config.tag);
+    out += " }";
+    return out;
+}
+
+std::string optional_order_config_debug(const std::optional<OrderConfig>& config) {
+    if (!config) return "None";
+    return "Some(" + order_config_debug(*config) + ")";
+}
+
+std::uint64_t OrderBook::place(OrderConfig config) {
+    const std::uint64_t id = next_order_id();
+    orders_.push_back(Order{id, step_.round(config.size), std::move(config.tag)});
+    order_queue_.push_back(id);
+    return id;
+}
+
+std::uint64_t OrderBook::pop_front() {
+    const std::uint64_t id = order_queue_.front();
+    order_queue_.pop_front();
+    return id;
+}
+
+const Order& OrderBook::order(std::uint64_t id) const {
+    if (id >= orders_.size()) fatal("Order should exist");
+    return orders_[id];
+}
+
+} // namespace kovalt

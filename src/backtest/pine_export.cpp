@@ -1,0 +1,87 @@
+#include "backtest/pine_export.hpp"
+
+#include "base/error.hpp"
+#include "base/text.hpp"
+
+#include <chrono>
+
+namespace kovalt {
+
+namespace {
+
+std::string open_time_millis(const Ctx& ctx, const std::optional<TradeEvent>& event) {
+    if (!event) return "na";
+    std::optional<OhlcvBar> bar = ctx.ohlcv->bar(event->order_bar_index);
+    if (!bar) fatal("no bar at index " + std::to_string(event->order_bar_index) + " for a trade of the export");
+    const OptionalInstant open_time = bar->open_time();
+    if (!open_time) fatal("the bar at index " + std::to_string(event->order_bar_index) + " has no open time");
+    return std::to_string(unix_millis(*open_time));
+}
+
+} // namespace
+
+std::vector<std::string> pine_trade_lines(const Backtest& backtest) {
+    std::vector<const Trade*> trades;
+    for (const Trade& trade : backtest.open_trades) trades.push_back(&trade);
+    for (const Trade& trade : backtest.closed_trades) trades.push_back(&trade);
+    return backtest.ctx.read([&](const Ctx& ctx) {
+        std::vector<std::string> lines;
+        lines.reserve(trades.size());
+        for (std::size_t k = 0; k < trades.size(); ++k) {
+            const Trade& trade = *trades[k];
+            std::string line = "Trade.new(id=\"" + std::to_string(k) + "\", entry_open_time_ms=";
+            line += open_time_millis(ctx, trade.entry);
+            line += ", exit_open_time_ms=";
+            line += open_time_millis(ctx, trade.exit);
+            line += ", size=";
+            append_float_display(line, trade.size);
+            line += ")";
+            lines.push_back(std::move(line));
+        }
+        return lines;
+    });
+}
+
+std::string to_pine_text(const Backtest& backtest, Instant generated_at) {
+    std::string text = "//@version=5\n";
+    text += "strategy(\"Strategy export\", overlay=true, initial_capital=";
+    append_float_display(text, backtest.initial_capital);
+    text += ", default_qty_type = strategy.percent_of_equity, default_qty_value = 100)\n";
+    text += "// Generated at ";
+    append_instant_text(text, generated_at);
+    text += "\n// by ";
+    text += pine_export_project_address;
+    text += " - The technical analysis framework\n\n\ntype Trade\n    string id\n    int entry_open_time_ms\n"
+            "    int exit_open_time_ms\n    float size\n        \ntrades = array.from<Trade>(";
+    const std::vector<std::string> lines = pine_trade_lines(backtest);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += ",";
+        text += lines[i];
+    }
+    text += ")\n";
+    text += "open_time_ms = time\n"
+            "\n"
+            "for i = 0 to array.size(trades) - 1\n"
+            "    item = array.get(trades, i)\n"
+            "    qty = math.abs(item.size)\n"
+            "\n"
+            "    if item.entry_open_time_ms == open_time_ms\n"
+            "        _dir = item.size > 0 ? strategy.long : strategy.short\n"
+            "        strategy.order(id=item.id, direction=_dir, qty=qty)\n"
+            "\n"
+            "    if item.exit_open_time_ms == open_time_ms\n"
+            "        _dir = item.size > 0 ? strategy.short : strategy.long\n"
+            "        strategy.order(id=item.id, direction=_dir, qty=qty)\n"
+            "    ";
+    return text;
+}
+
+Instant current_utc_time() {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+    if (nanoseconds < 0) fatal("system time before Unix epoch");
+    return Instant{nanoseconds / nanoseconds_per_second,
+                   static_cast<std::uint32_t>(nanoseconds % nanoseconds_per_second)};
+}
+
+} // namespace kovalt

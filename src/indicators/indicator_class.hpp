@@ -1,0 +1,264 @@
+// The one protocol of every indicator class of `_lib`. A class is described by
+// a definition struct (one table row):
+//
+//   struct Sma {
+//       static constexpr std::string_view name = "Incr_fn_sma_efc602";
+//       static constexpr std::array<std::string_view, 2> params = {"_14947_src", "_14948_length"};
+//       struct State {
+//           SmaState sma;
+//           FloatSeries src;
+//           ScriptContext<Builtin::none> script;   // the built-in series the step reads
+//       };
+//       static double step(State& state, const CurrentBar& bar, double src, Length length);
+//   };
+//
+// From it follow the Python class: the constructor (ctx), `next` with the
+// step's arguments (float: NaN when omitted; std::optional: None when omitted),
+// `collect` with every float argument (and a condition) as a list indexed by
+// bar number, the result conversion, the type object and its docs.
+//
+// A step appends its inputs, updates `state.script` with the bar it is given,
+// then computes. The bar is fetched before the step runs, so a call that fails
+// for want of a bar leaves the object exactly as it was.
+#pragma once
+
+#include "market/ctx_py.hpp"
+#include "py/class.hpp"
+#include "py/dict.hpp"
+#include "py/module.hpp"
+#include "indicators/alert_py.hpp"
+#include "indicators/running_states.hpp"
+#include "indicators/script_context.hpp"
+
+#include <array>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+namespace kovalt {
+
+// A float argument that stays one value for every bar in `collect` (the
+// supertrend factor), where other float arguments become lists.
+struct ScalarFloat {
+    double value = na_float;
+};
+
+// A bool-or-None flag that stays one value for every bar in `collect` (tr's
+// handle_na), where a condition becomes a list. None and omission are "not
+// given"; the parameter shows "=None" and `collect` passes it on unchanged.
+struct ScalarFlag {
+    std::optional<bool> value;
+};
+
+template <class Def>
+struct IndicatorObject {
+    typename Def::State state;
+    BarDriver outer; // the driver `collect` steps the context through
+};
+
+namespace indicator_detail {
+
+template <const std::string_view& Name>
+struct ThreadName {
+    static constexpr std::string_view prefix = "varto_builder_workspace::";
+    static constexpr auto storage = [] {
+        std::array<char, prefix.size() + Name.size()> text{};
+        for (std::size_t i = 0; i < prefix.size(); ++i) text[i] = prefix[i];
+        for (std::size_t i = 0; i < Name.size(); ++i) text[prefix.size() + i] = Name[i];
+        return text;
+    }();
+    static constexpr std::string_view value{storage.data(), storage.size()};
+};
+
+// What `collect` takes in place of a `next` argument: a list for a float input
+// and for a condition, the same value otherwise.
+template <class T>
+struct CollectArgument {
+    using type = T;
+    static T at(const T& value, std::uint64_t) { return value; }
+};
+template <>
+struct CollectArgument<double> {
+    using type = std::vector<double>;
+    static double at(const std::vector<double>& values, std::uint64_t index) {
+        return index < values.size() ? values[index] : na_float;
+    }
+};
+template <>
+struct CollectArgument<std::optional<bool>> {
+    using type = std::vector<std::optional<bool>>;
+    static std::optional<bool> at(const std::vector<std::optional<bool>>& values, std::uint64_t index) {
+        return index < values.size() ? values[index] : std::nullopt;
+    }
+};
+
+// The parameter record of one argument: "=..." for a float and for every
+// list, "=None" for an optional value.
+template <class T>
+py::Param param_for(std::string_view name) {
+    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, ScalarFloat> ||
+                  std::is_same_v<T, std::vector<double>> || std::is_same_v<T, std::vector<std::optional<bool>>>) {
+        return py::unset(name);
+    } else {
+        return py::optional(name);
+    }
+}
+
+template <class Def, class Step>
+struct Protocol;
+
+template <class Def, class R, class State, class... Args>
+struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
+    using Object = IndicatorObject<Def>;
+    static constexpr bool with_bar = decltype(std::declval<State&>().script)::needs_bar;
+
+    static R next(Object& self, Args... args) {
+        CurrentBar bar;
+        fetch_current_bar(self.state.script.ctx.ctx, bar, with_bar);
+        return Def::step(self.state, bar, args...);
+    }
+
+    // Steps the shared context from the bar after its current one to the last,
+    // running the step once per bar with list inputs taken at the bar's index.
+    // No Python code runs inside the loop, so nothing else can move the context
+    // or change the bars meanwhile: the loop reads the bars under one read of
+    // the series and sets the context's position once, to the last bar stepped.
+    template <class Each>
+    static void for_each_remaining_bar(Object& self, Each&& each) {
+        // With a backtest attached, its hooks would run around every step and
+        // read the context's position bar by bar; indicator objects never
+        // attach one, which lets the loop read the bars in one pass.
+        if (self.outer.backtest) fatal("an indicator's driver holds a backtest");
+        const CtxHandle& ctx = self.outer.ctx;
+        const auto [started, position] =
+            ctx.read([](const Ctx& context) { return std::pair(context.is_initialized, context.bar_index); });
+        std::uint64_t next_index = started ? position + 1 : 0;
+        std::optional<std::uint64_t> stepped_to;
+        const auto move_context = [&] {
+            if (!stepped_to) return;
+            ctx.write([&](Ctx& context) {
+                context.bar_index = *stepped_to;
+                context.is_initialized = true;
+            });
+        };
+        try {
+            ctx.read([&](const Ctx& context) {
+                context.ohlcv->visit_bars([&](std::span<const OhlcvBar> bars) {
+                    CurrentBar current;
+                    current.bar_count = bars.size();
+                    for (; next_index < bars.size(); ++next_index) {
+                        if constexpr (with_bar) current.bar = bars[next_index];
+                        current.bar_index = next_index;
+                        each(current, next_index);
+                        stepped_to = next_index;
+                    }
+                });
+            });
+        } catch (...) {
+            move_context(); // the bars already stepped stay stepped
+            throw;
+        }
+        move_context();
+    }
+
+    static auto collect(Object& self, typename CollectArgument<Args>::type... args) {
+        if constexpr (std::is_void_v<R>) {
+            for_each_remaining_bar(self, [&](const CurrentBar& bar, std::uint64_t) { Def::step(self.state, bar); });
+            // The compiled script entry raises no alerts and keeps no locals.
+            const std::vector<Alert> alerts;
+            py::Ref locals = py::Ref::steal(py::check(PyDict_New()));
+            return py::DictBuilder().set("alerts", alerts).set("locals", std::move(locals)).finish();
+        } else {
+            std::vector<R> results;
+            for_each_remaining_bar(self, [&](const CurrentBar& bar, std::uint64_t index) {
+                if (results.empty()) results.reserve(bar.bar_count - index);
+                results.push_back(Def::step(self.state, bar, CollectArgument<Args>::at(args, index)...));
+            });
+            return results;
+        }
+    }
+
+    static std::vector<py::Param> params_of_next() {
+        static_assert(sizeof...(Args) == std::tuple_size_v<decltype(Def::params)>,
+                      "one parameter name per step argument");
+        std::vector<py::Param> params;
+        std::size_t i = 0;
+        ((params.push_back(param_for<Args>(Def::params[i++]))), ...);
+        return params;
+    }
+    static std::vector<py::Param> params_of_collect() {
+        std::vector<py::Param> params;
+        std::size_t i = 0;
+        ((params.push_back(param_for<typename CollectArgument<Args>::type>(Def::params[i++]))), ...);
+        return params;
+    }
+};
+
+// The constructor's `ctx`: a Python Ctx on this thread, whose context handle
+// is copied. A Ctx held exclusively at that moment cannot be read, which the
+// library treats as impossible.
+struct CtxArgument {
+    CtxHandle handle;
+};
+
+} // namespace indicator_detail
+
+template <class Def>
+using IndicatorProtocol = indicator_detail::Protocol<Def, decltype(&Def::step)>;
+
+template <class Def>
+IndicatorObject<Def> make_indicator(indicator_detail::CtxArgument ctx) {
+    // One handle for the driver of the built-in series, one for the driver
+    // that `collect` steps the context with.
+    CtxHandle outer = ctx.handle;
+    return IndicatorObject<Def>{typename Def::State{.script = decltype(Def::State::script)(std::move(ctx.handle))},
+                                BarDriver{std::move(outer), BacktestHandle()}};
+}
+
+} // namespace kovalt
+
+template <>
+struct kovalt::py::FromPython<kovalt::indicator_detail::CtxArgument> {
+    static bool convert(PyObject* object, indicator_detail::CtxArgument& out);
+    static indicator_detail::CtxArgument absent(const Default&) { return {}; }
+};
+
+template <>
+struct kovalt::py::FromPython<kovalt::ScalarFloat> {
+    static bool convert(PyObject* object, ScalarFloat& out) { return FromPython<double>::convert(object, out.value); }
+    static ScalarFloat absent(const Default&) { return {}; }
+};
+
+template <>
+struct kovalt::py::FromPython<kovalt::ScalarFlag> {
+    static bool convert(PyObject* object, ScalarFlag& out) {
+        return FromPython<std::optional<bool>>::convert(object, out.value);
+    }
+    static ScalarFlag absent(const Default&) { return {}; }
+};
+
+template <class Def>
+struct kovalt::py::ClassInfo<kovalt::IndicatorObject<Def>> {
+    static constexpr std::string_view name = Def::name;
+    static constexpr std::string_view thread_name = indicator_detail::ThreadName<Def::name>::value;
+
+    // A template, so the builder's type is named only once this class is complete.
+    template <class Builder>
+    static void describe(Builder& builder) {
+        using P = IndicatorProtocol<Def>;
+        builder.template constructor<&make_indicator<Def>>({py::required("ctx")})
+            .template method<&P::next>("next", P::params_of_next())
+            .template method<&P::collect>("collect", P::params_of_collect());
+    }
+};
+
+namespace kovalt {
+
+// Registers the class of `Def` in module `_lib`.
+template <class Def>
+bool add_indicator(PyObject* module) {
+    return py::add_class<IndicatorObject<Def>>(module);
+}
+
+} // namespace kovalt

@@ -1,0 +1,232 @@
+#include "indicators/running_states.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kovalt {
+
+namespace {
+
+// A signed comparison count < length: a length of 0 or below never waits.
+bool fewer_than(std::uint64_t count, std::int64_t length) noexcept {
+    return length > 0 && count < static_cast<std::uint64_t>(length);
+}
+
+// Whether the window loop j = 0 .. L - 1 reads only elements the series holds.
+// When it does not, the loop reads na: offsets beyond the first element, or,
+// for L <= 0, the negative offsets of the downward loop 0, -1, ... L - 1. A
+// NaN-propagating sum over such a loop is NaN whatever else it reads, so the
+// routines return NaN at once instead of running up to 2^63 iterations.
+bool window_within_series(const FloatSeries& x, std::int64_t length) noexcept {
+    return length >= 1 && static_cast<std::uint64_t>(length) <= x.size();
+}
+
+// One step of the window sum; true once the window has a value.
+bool advance_window_sum(SmaState& state, const FloatSeries& x, Length length) {
+    const double newest = x[0];
+    if (newest == newest) ++state.valid_count;
+    // Without a length the drop-out is the newest value, so the sum stays put.
+    const double dropped = length ? x[*length] : newest;
+    // Two roundings in this order: (nz(newest) + sum) - nz(dropped). The sum is
+    // only NaN after an infinite input, and stays so.
+    state.sum = nz(newest) + state.sum;
+    state.sum = state.sum - nz(dropped);
+    if (!length) return false;
+    return !(state.warmup && fewer_than(state.valid_count, *length));
+}
+
+enum class Smoothing { exponential, wilder };
+
+double exponential_update(EmaState& state, const FloatSeries& x, Length length, Smoothing smoothing) {
+    ++state.bars;
+    const bool warming_up = state.warmup && length && fewer_than(state.bars, *length);
+    double result;
+    if (warming_up || state.prev != state.prev) {
+        // The seed's sum advances only on these steps; after a NaN result it
+        // resumes from where it stopped (see the header).
+        result = sma_update(state.seed, x, length);
+    } else if (!length) {
+        // Reached only when the length is dropped after the average started.
+        result = na_float;
+    } else {
+        const double length_as_float = static_cast<double>(*length);
+        const double alpha =
+            smoothing == Smoothing::exponential ? 2.0 / (length_as_float + 1.0) : 1.0 / length_as_float;
+        // Two products and one sum, unfused; NaN when x[0] is NaN.
+        result = (1.0 - alpha) * state.prev + alpha * x[0];
+    }
+    state.prev = result;
+    return result;
+}
+
+// Ties replace: the scan runs from newer to older, so the oldest equal extreme
+// wins. `replaces(candidate, best)` is >= for the highest, <= for the lowest.
+template <class Replaces>
+std::optional<std::int64_t> extremum_offset(ExtremumState& state, const FloatSeries& x, std::int64_t length,
+                                            Replaces replaces) {
+    ++state.bars;
+    if (state.warmup && fewer_than(state.bars, length)) return std::nullopt;
+    double best = x[0];
+    std::int64_t offset = 0;
+    const auto consider = [&](std::int64_t k) {
+        const double candidate = x[k];
+        // A NaN candidate is skipped; a NaN best is never replaced, since every
+        // comparison with it is false.
+        if (candidate == candidate && replaces(candidate, best)) {
+            best = candidate;
+            offset = k;
+        }
+    };
+    if (length >= 2) {
+        // k = 1 .. L - 1, but only over offsets the series holds: the others do
+        // not exist and would be skipped anyway.
+        const std::int64_t oldest = std::min<std::int64_t>(length - 1, static_cast<std::int64_t>(x.size()) - 1);
+        for (std::int64_t k = 1; k <= oldest; ++k) consider(k);
+    } else if (length <= 0) {
+        // The loop runs downward from 1 to L - 1; below 0 no offset exists, so
+        // it tests x[1] and then x[0]. Kept as a scan so the tie rule is the
+        // same one: x[0] takes the place back unless x[1] is strictly better.
+        consider(1);
+        consider(0);
+    }
+    return -offset;
+}
+
+// L * (L - j) as 64-bit integers. It can only overflow for L above 3e9, which
+// needs a series of that many elements for a defined result; the product then
+// wraps (two's complement) instead of being undefined.
+std::int64_t weight_product(std::int64_t length, std::int64_t j) noexcept {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(length - j));
+}
+
+} // namespace
+
+std::int64_t length_from_float(double x) noexcept {
+    if (x != x) return 0;
+    if (x >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+    if (x <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(x); // truncates toward zero
+}
+
+double sum_update(SmaState& state, const FloatSeries& x, Length length) {
+    if (!advance_window_sum(state, x, length)) return na_float;
+    return state.sum;
+}
+
+double sma_update(SmaState& state, const FloatSeries& x, Length length) {
+    if (!advance_window_sum(state, x, length)) return na_float;
+    return state.sum / static_cast<double>(*length);
+}
+
+double ema_update(EmaState& state, const FloatSeries& x, Length length) {
+    return exponential_update(state, x, length, Smoothing::exponential);
+}
+
+double rma_update(EmaState& state, const FloatSeries& x, Length length) {
+    return exponential_update(state, x, length, Smoothing::wilder);
+}
+
+std::optional<std::int64_t> highestbars_step(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
+    return extremum_offset(state, x, length, [](double candidate, double best) { return candidate >= best; });
+}
+
+std::optional<std::int64_t> lowestbars_step(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
+    return extremum_offset(state, x, length, [](double candidate, double best) { return candidate <= best; });
+}
+
+double window_highest(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
+    const std::optional<std::int64_t> offset = highestbars_step(state, x, length);
+    if (!offset) return na_float;
+    return x[-*offset];
+}
+
+double window_lowest(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
+    const std::optional<std::int64_t> offset = lowestbars_step(state, x, length);
+    if (!offset) return na_float;
+    return x[-*offset];
+}
+
+double lwma_step(const FloatSeries& x, Length length) {
+    if (!length || !window_within_series(x, *length)) return na_float;
+    const std::int64_t window = *length;
+    double numerator = 0.0;
+    double denominator = 0.0;
+    for (std::int64_t j = 0; j < window; ++j) {
+        // The weight carries the constant factor L: it cancels in the ratio but
+        // not in the rounding, so it stays.
+        const double weight = static_cast<double>(weight_product(window, j));
+        numerator = numerator + weight * x[j];
+        denominator = denominator + weight;
+    }
+    return numerator / denominator;
+}
+
+double symmetric_weighted_average(const FloatSeries& x) {
+    return ((x[3] / 6.0 + (2.0 * x[2]) / 6.0) + (2.0 * x[1]) / 6.0) + x[0] / 6.0;
+}
+
+double dev_step(SmaState& state, const FloatSeries& x, std::int64_t length) {
+    const double mean = sma_update(state, x, length);
+    if (mean != mean || !window_within_series(x, length)) return na_float;
+    double total = 0.0;
+    for (std::int64_t j = 0; j < length; ++j) total = total + std::fabs(x[j] - mean);
+    return total / static_cast<double>(length);
+}
+
+double stdev_step(SmaState& state, const FloatSeries& x, Length length, std::optional<bool> biased) {
+    // The mean state advances on every call, also when no result is defined.
+    const double mean = sma_update(state, x, length);
+    if (!length) return na_float;
+    const std::int64_t window = *length;
+    if (mean != mean || !window_within_series(x, window)) return na_float;
+    double total = 0.0;
+    for (std::int64_t j = 0; j < window; ++j) {
+        double deviation = x[j] - mean;
+        // Rounding noise of the mean: a window of equal values must give 0.
+        if (std::fabs(deviation) <= 1e-10) deviation = 0.0;
+        total = total + deviation * deviation;
+    }
+    const double length_as_float = static_cast<double>(window);
+    // L - 1 in floating point, so no length can overflow it.
+    const double divisor = biased.value_or(true) ? length_as_float : length_as_float - 1.0;
+    return std::sqrt(total / divisor);
+}
+
+double rate_of_change(const FloatSeries& x, std::int64_t length) {
+    const double base = x[length];
+    return (100.0 * (x[0] - base)) / base;
+}
+
+double true_range(const FloatSeries& high, const FloatSeries& low, const FloatSeries& close, bool handle_na) {
+    const double high_now = high[0];
+    const double low_now = low[0];
+    const double previous_close = close[1];
+    // high[1] and low[1] are only checked, not used: a bar that lacks them
+    // counts as having no previous bar.
+    if (std::isnan(high[1]) || std::isnan(low[1]) || std::isnan(previous_close)) {
+        return handle_na ? high_now - low_now : na_float;
+    }
+    return max_or_nan(max_or_nan(high_now - low_now, std::fabs(high_now - previous_close)),
+                      std::fabs(low_now - previous_close));
+}
+
+double atr_step(AtrState& state, Length length, const FloatSeries& high, const FloatSeries& low,
+                const FloatSeries& close) {
+    state.tr.push(true_range(high, low, close, true));
+    return rma_update(state.ma, state.tr, length);
+}
+
+double rsi_step(RsiState& state, const FloatSeries& x, Length length) {
+    const Length window = length.value_or(default_rsi_length);
+    // NaN on the first step (x[1] is na) and next to a NaN input.
+    const double gain = max_or_nan(x[0] - x[1], 0.0);
+    const double loss = max_or_nan(x[1] - x[0], 0.0);
+    state.gains.push(gain);
+    const double up = rma_update(state.up, state.gains, window);
+    state.losses.push(loss);
+    const double down = rma_update(state.down, state.losses, window);
+    // IEEE division: down = 0 gives 100 for a positive up, NaN for up = 0.
+    return 100.0 - 100.0 / (1.0 + up / down);
+}
+
+} // namespace kovalt

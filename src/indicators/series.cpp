@@ -1,0 +1,46 @@
+#include "indicators/series.hpp"
+
+#include <string>
+
+#include "base/error.hpp"
+
+namespace kovalt {
+
+std::int64_t SeriesElement<std::optional<std::int64_t>>::encode(std::optional<std::int64_t> value) {
+    if (!value) return na;
+    // The reserved value would read back as na; nothing the library stores
+    // comes near it, so reaching this is an internal fault.
+    if (*value == na) fatal("assertion failed: an integer series cannot hold -9223372036854775808, its na marker");
+    return *value;
+}
+
+namespace {
+
+[[noreturn]] void cannot_grow() { fatal("a series cannot grow any more: memory exhausted"); }
+
+void* resize_buffer(void* buffer, std::size_t& capacity, std::size_t new_capacity, std::size_t element_size) {
+    if (new_capacity > std::numeric_limits<std::size_t>::max() / element_size) cannot_grow();
+    // realloc keeps the elements, may extend in place and, for large buffers,
+    // moves pages instead of copying them.
+    void* grown = std::realloc(buffer, new_capacity * element_size);
+    if (grown == nullptr) cannot_grow(); // the old buffer stays owned by the series
+    capacity = new_capacity;
+    return grown;
+}
+
+} // namespace
+
+void* grow_series_buffer(void* buffer, std::size_t& capacity, std::size_t element_size) {
+    // Growing by half keeps appends amortised constant time while leaving at
+    // most a third of a grown buffer unused; doubling would leave up to half.
+    const std::size_t new_capacity = capacity < 4 ? 4 : capacity + capacity / 2;
+    if (new_capacity <= capacity) cannot_grow(); // capacity + capacity / 2 wrapped
+    return resize_buffer(buffer, capacity, new_capacity, element_size);
+}
+
+void* reserve_series_buffer(void* buffer, std::size_t& capacity, std::size_t count, std::size_t element_size) {
+    if (count <= capacity) return buffer;
+    return resize_buffer(buffer, capacity, count, element_size);
+}
+
+} // namespace kovalt

@@ -1,0 +1,488 @@
+#include "market/ohlcv.hpp"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "base/error.hpp"
+#include "base/text.hpp"
+
+namespace kovalt {
+
+// Series are copied whole and scanned bar by bar; keep the bar one plain,
+// compact record so those copies stay single memcpy-like moves.
+static_assert(sizeof(OhlcvBar) == 64);
+static_assert(std::is_trivially_copyable_v<OhlcvBar>);
+
+// ---- The bar ----------------------------------------------------------------
+
+OhlcvBar::OhlcvBar(OptionalInstant open_time, OptionalInstant close_time, double open, double high, double low,
+                   double close, double volume) noexcept
+    : open(open), high(high), low(low), close(close), volume(volume) {
+    set_open_time(open_time);
+    set_close_time(close_time);
+}
+
+OhlcvBar OhlcvBar::merge(const OhlcvBar& other) const noexcept {
+    OhlcvBar merged = *this;
+    // Strict comparisons: on a tie, the receiver keeps its side.
+    if (other.open_time() < open_time()) {
+        merged.set_open_time(other.open_time());
+        merged.open = other.open;
+    }
+    if (other.close_time() > close_time()) {
+        merged.set_close_time(other.close_time());
+        merged.close = other.close;
+    }
+    // Written so that a NaN on the other side never replaces a value, while a
+    // NaN on this side always gives way.
+    merged.high = (std::isnan(high) || other.high > high) ? other.high : high;
+    merged.low = (std::isnan(low) || other.low < low) ? other.low : low;
+    merged.volume = volume + other.volume;
+    return merged;
+}
+
+void OhlcvBar::append_debug(std::string& out) const {
+    out += "OhlcvBar { open_time: ";
+    append_optional_instant_debug(out, open_time());
+    out += ", close_time: ";
+    append_optional_instant_debug(out, close_time());
+    out += ", open: ";
+    append_float_debug(out, open);
+    out += ", high: ";
+    append_float_debug(out, high);
+    out += ", low: ";
+    append_float_debug(out, low);
+    out += ", close: ";
+    append_float_debug(out, close);
+    out += ", volume: ";
+    append_float_debug(out, volume);
+    out += " }";
+}
+
+std::string OhlcvBar::debug_text() const {
+    std::string out;
+    append_debug(out);
+    return out;
+}
+
+// ---- Columns ----------------------------------------------------------------
+
+namespace {
+
+template <class Value, class Field>
+std::vector<Value> column_of(std::span<const OhlcvBar> bars, Field field) {
+    std::vector<Value> column;
+    column.reserve(bars.size());
+    for (const OhlcvBar& bar : bars) column.push_back(field(bar));
+    return column;
+}
+
+std::vector<OptionalInstant> open_time_column(std::span<const OhlcvBar> bars) {
+    return column_of<OptionalInstant>(bars, [](const OhlcvBar& bar) { return bar.open_time(); });
+}
+std::vector<OptionalInstant> close_time_column(std::span<const OhlcvBar> bars) {
+    return column_of<OptionalInstant>(bars, [](const OhlcvBar& bar) { return bar.close_time(); });
+}
+std::vector<double> price_column(std::span<const OhlcvBar> bars, double OhlcvBar::*field) {
+    return column_of<double>(bars, [field](const OhlcvBar& bar) { return bar.*field; });
+}
+
+// Tracks the common length of the present columns, in column order.
+class ColumnLengths {
+public:
+    void check(std::size_t size, const char* name) {
+        if (!length_) {
+            length_ = size;
+        } else if (size != *length_) {
+            fatal(std::string("assertion failed: column `") + name + "` is missing or has the common length " +
+                  std::to_string(*length_) + ", but it has " + std::to_string(size) + " elements");
+        }
+    }
+    std::size_t length() const { return length_.value_or(0); }
+
+private:
+    std::optional<std::size_t> length_;
+};
+
+
+} // namespace
+
+OhlcvColumns columns_of(std::span<const OhlcvBar> bars) {
+    return OhlcvColumns{open_time_column(bars),
+                        close_time_column(bars),
+                        price_column(bars, &OhlcvBar::open),
+                        price_column(bars, &OhlcvBar::high),
+                        price_column(bars, &OhlcvBar::low),
+                        price_column(bars, &OhlcvBar::close),
+                        price_column(bars, &OhlcvBar::volume)};
+}
+
+std::vector<OhlcvBar> bars_from_columns(const OptionalOhlcvColumns& columns) {
+    const auto time_view = [](const std::optional<std::vector<OptionalInstant>>& column) {
+        TimeColumnView view;
+        if (column) {
+            view.form = TimeColumnView::Form::instants;
+            view.instants = *column;
+        }
+        return view;
+    };
+    const auto price_view = [](const std::optional<std::vector<double>>& column) {
+        return column ? PriceColumnView{true, *column} : PriceColumnView{};
+    };
+    return bars_from_column_views(OhlcvColumnViews{time_view(columns.open_time), time_view(columns.close_time),
+                                                   price_view(columns.open), price_view(columns.high),
+                                                   price_view(columns.low), price_view(columns.close),
+                                                   price_view(columns.volume)});
+}
+
+namespace {
+
+OptionalInstant time_at(const TimeColumnView& column, std::size_t index) {
+    switch (column.form) {
+    case TimeColumnView::Form::missing: return std::nullopt;
+    case TimeColumnView::Form::instants: return column.instants[index];
+    case TimeColumnView::Form::counts: break;
+    }
+    const std::int64_t count = column.counts[index];
+    if (count == INT64_MIN) return std::nullopt;
+    const std::int64_t per_second = column.counts_per_second;
+    std::int64_t seconds = count / per_second;
+    std::int64_t rest = count % per_second;
+    if (rest < 0) { // floored seconds keep the sub-second part non-negative
+        rest += per_second;
+        seconds -= 1;
+    }
+    std::int64_t nanoseconds = rest * (nanoseconds_per_second / per_second);
+    // Times read one by one arrive as Python datetimes, which hold whole
+    // microseconds: counts finer than that are cut the same way, so a frame
+    // gives the same bars whichever way its columns are read.
+    nanoseconds -= nanoseconds % 1000;
+    return Instant{seconds, static_cast<std::uint32_t>(nanoseconds)};
+}
+
+double price_at(const PriceColumnView& column, std::size_t index) {
+    return column.present ? column.values[index] : missing_price;
+}
+
+} // namespace
+
+std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns) {
+    ColumnLengths lengths;
+    const auto check_time = [&](const TimeColumnView& column, const char* name) {
+        if (column.form != TimeColumnView::Form::missing) lengths.check(column.size(), name);
+    };
+    const auto check_price = [&](const PriceColumnView& column, const char* name) {
+        if (column.present) lengths.check(column.values.size(), name);
+    };
+    check_time(columns.open_time, "open_time");
+    check_time(columns.close_time, "close_time");
+    check_price(columns.open, "open");
+    check_price(columns.high, "high");
+    check_price(columns.low, "low");
+    check_price(columns.close, "close");
+    check_price(columns.volume, "volume");
+
+    std::vector<OhlcvBar> bars;
+    bars.reserve(lengths.length());
+    for (std::size_t i = 0; i < lengths.length(); ++i) {
+        bars.emplace_back(time_at(columns.open_time, i), time_at(columns.close_time, i), price_at(columns.open, i),
+                          price_at(columns.high, i), price_at(columns.low, i), price_at(columns.close, i),
+                          price_at(columns.volume, i));
+    }
+    return bars;
+}
+
+// ---- Sort and sanity check --------------------------------------------------
+
+void sort_bars(std::span<OhlcvBar> bars, bool ascending) {
+    const auto earlier = [](const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() < b.open_time(); };
+    const auto later = [](const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() > b.open_time(); };
+    const auto sort_with = [bars](auto in_order) {
+        if (std::is_sorted(bars.begin(), bars.end(), in_order)) return;
+        // Strictly the other way round: reversing is exact and linear.
+        const bool strictly_opposite =
+            std::adjacent_find(bars.begin(), bars.end(), [in_order](const OhlcvBar& a, const OhlcvBar& b) {
+                return !in_order(b, a);
+            }) == bars.end();
+        if (strictly_opposite) {
+            std::reverse(bars.begin(), bars.end());
+            return;
+        }
+        // Introsort: in place, no allocation, O(n log n) comparisons at worst.
+        std::sort(bars.begin(), bars.end(), in_order);
+    };
+    if (ascending) {
+        sort_with(earlier);
+    } else {
+        sort_with(later);
+    }
+}
+
+std::optional<std::string> sanity_check_bars(std::span<const OhlcvBar> bars) {
+    if (bars.empty()) return std::string("ohlcv is empty");
+    std::vector<const char*> problems;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const OhlcvBar& bar = bars[i];
+        const OptionalInstant open_time = bar.open_time();
+        const OptionalInstant close_time = bar.close_time();
+        problems.clear();
+        // None sorts before every instant, so a bar without a close time fails
+        // the first check and one without an open time the fourth.
+        if (close_time <= open_time) problems.push_back("close_time <= open_time");
+        if (i > 0) {
+            const OptionalInstant previous_open = bars[i - 1].open_time();
+            const OptionalInstant previous_close = bars[i - 1].close_time();
+            if (open_time < previous_close) problems.push_back("open_time < prev_bar.close_time");
+            if (close_time <= previous_close) problems.push_back("close_time <= prev_bar.close_time");
+            if (open_time <= previous_open) problems.push_back("open_time <= prev_bar.open_time");
+        }
+        if (std::isnan(bar.open)) problems.push_back("open is NaN");
+        if (std::isnan(bar.high)) problems.push_back("high is NaN");
+        if (std::isnan(bar.low)) problems.push_back("low is NaN");
+        if (std::isnan(bar.close)) problems.push_back("close is NaN");
+        if (std::isnan(bar.volume)) problems.push_back("volume is NaN");
+        // A NaN compares false, so a NaN price is reported once, as NaN.
+        if (bar.open <= 0) problems.push_back("open <= 0");
+        if (bar.high <= 0) problems.push_back("high <= 0");
+        if (bar.low <= 0) problems.push_back("low <= 0");
+        if (bar.close <= 0) problems.push_back("close <= 0");
+        if (bar.volume < 0) problems.push_back("volume < 0");
+        if (problems.empty()) continue;
+
+        std::string report = "bar[" + std::to_string(i) + " | ";
+        append_optional_instant_debug(report, open_time);
+        report += " | ";
+        append_optional_instant_debug(report, close_time);
+        report += "]: ";
+        for (std::size_t p = 0; p < problems.size(); ++p) {
+            if (p > 0) report += ", ";
+            report += problems[p];
+        }
+        return report;
+    }
+    return std::nullopt;
+}
+
+// ---- Resampling -------------------------------------------------------------
+
+std::vector<OhlcvBar> resample_by_count(std::span<const OhlcvBar> bars, std::uint64_t count) {
+    if (count == 0) return {bars.begin(), bars.end()};
+    std::vector<OhlcvBar> result;
+    result.reserve(bars.size() / count + (bars.size() % count != 0 ? 1 : 0));
+    std::size_t start = 0;
+    while (start < bars.size()) {
+        // Written to avoid start + count, which a huge count would overflow.
+        const std::size_t end = bars.size() - start <= count ? bars.size() : start + count;
+        OhlcvBar bucket = bars[start];
+        for (std::size_t i = start + 1; i < end; ++i) bucket = bucket.merge(bars[i]);
+        result.push_back(bucket);
+        start = end;
+    }
+    return result;
+}
+
+std::vector<OhlcvBar> resample_by_duration(std::span<const OhlcvBar> bars, Duration length) {
+    std::vector<OhlcvBar> result;
+    if (bars.empty()) return result;
+    const auto open_time_of = [](const OhlcvBar& bar) {
+        const OptionalInstant open_time = bar.open_time();
+        if (!open_time) fatal("Bar must have an open time");
+        return *open_time;
+    };
+    OhlcvBar bucket = bars[0];
+    Instant anchor = open_time_of(bars[0]);
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        const Instant open_time = open_time_of(bars[i]);
+        // A bar that opens before the anchor (unsorted input) joins the bucket
+        // too; the merge rule then gives the bucket its earlier open.
+        if (open_time < add(anchor, length)) {
+            bucket = bucket.merge(bars[i]);
+        } else {
+            result.push_back(bucket);
+            bucket = bars[i];
+            anchor = open_time;
+        }
+    }
+    result.push_back(bucket);
+    return result;
+}
+
+namespace {
+
+Instant aligned_key(const OhlcvBar& bar, std::size_t index, Timeframe timeframe) {
+    const OptionalInstant open_time = bar.open_time();
+    if (!open_time) {
+        fatal("bar " + std::to_string(index) + " has no open time, which aligned resampling needs");
+    }
+    const std::uint64_t count = timeframe.count;
+    switch (timeframe.kind) {
+    case Timeframe::Kind::Years: return floor_years(*open_time, count);
+    case Timeframe::Kind::Months: return floor_months(*open_time, count);
+    case Timeframe::Kind::Weeks: return floor_weeks(*open_time, count);
+    case Timeframe::Kind::Days: return floor_days(*open_time, count);
+    case Timeframe::Kind::Hours: return floor_hours(*open_time, count);
+    case Timeframe::Kind::Minutes: return floor_minutes(*open_time, count);
+    case Timeframe::Kind::Seconds: return floor_seconds(*open_time, count);
+    case Timeframe::Kind::Ticks:
+    case Timeframe::Kind::Ranges:
+    case Timeframe::Kind::Unknown: return *open_time;
+    }
+    return *open_time;
+}
+
+// Days and Hours buckets close at the end of their grid cell; the others keep
+// the latest close time of their bars, which the merge already gave them.
+void set_bucket_close_time(OhlcvBar& bucket, Instant key, Timeframe timeframe) {
+    if (timeframe.kind == Timeframe::Kind::Days) {
+        bucket.set_close_time(add(key, Duration::from_count(timeframe.count, DurationUnit::days)));
+    } else if (timeframe.kind == Timeframe::Kind::Hours) {
+        // The hour grid restarts at midnight, so a count that does not divide
+        // 24 leaves a short last cell each day (Hours(5): 20:00 to midnight).
+        // Closing that cell at key + count hours would run past the next day's
+        // first bucket and fail the sanity check; it closes at midnight instead.
+        const std::uint64_t hours_to_midnight = 24 - civil_from_instant(key).hour;
+        const std::uint64_t hours = std::min<std::uint64_t>(timeframe.count, hours_to_midnight);
+        bucket.set_close_time(add(key, Duration::from_count(hours, DurationUnit::hours)));
+    }
+}
+
+} // namespace
+
+std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timeframe timeframe) {
+    std::vector<OhlcvBar> result;
+    if (bars.empty()) return result;
+    const auto finish = [&](OhlcvBar& bucket, Instant key) {
+        set_bucket_close_time(bucket, key, timeframe);
+        result.push_back(bucket);
+    };
+    Instant key = aligned_key(bars[0], 0, timeframe);
+    OhlcvBar bucket = bars[0];
+    // The key never lies after the bar's own open time, so the bucket keeps it
+    // and its first bar's open through every later merge.
+    bucket.set_open_time(key);
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        const Instant bar_key = aligned_key(bars[i], i, timeframe);
+        if (bar_key == key) {
+            bucket = bucket.merge(bars[i]);
+            continue;
+        }
+        finish(bucket, key);
+        key = bar_key;
+        bucket = bars[i];
+        bucket.set_open_time(key);
+    }
+    finish(bucket, key);
+    return result;
+}
+
+// ---- The series record ------------------------------------------------------
+
+void Ohlcv::debug_fmt(std::string& out) const {
+    out += "Ohlcv { bars: [";
+    for (std::size_t i = 0; i < bars_.size(); ++i) {
+        if (i > 0) out += ", ";
+        bars_[i].append_debug(out);
+    }
+    out += "], timeframe: ";
+    append_timeframe_debug(out, timeframe_);
+    out += " }";
+}
+
+std::optional<OhlcvBar> Ohlcv::bar_signed(std::int32_t index) const {
+    // In 64 bits, so that a series longer than 2^31 bars cannot wrap a
+    // negative index around to a positive one.
+    const std::int64_t position = index < 0 ? index + static_cast<std::int64_t>(bars_.size()) : index;
+    if (position < 0) return std::nullopt;
+    return bar(static_cast<std::uint64_t>(position));
+}
+
+std::vector<OhlcvBar> Ohlcv::slice(std::uint64_t start, std::uint64_t end) const {
+    if (end < start) {
+        fatal("slice index starts at " + std::to_string(start) + " but ends at " + std::to_string(end));
+    }
+    if (end > bars_.size()) {
+        fatal("range end index " + std::to_string(end) + " out of range for slice of length " +
+              std::to_string(bars_.size()));
+    }
+    return {bars_.begin() + static_cast<std::ptrdiff_t>(start), bars_.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+std::unique_ptr<OhlcvReader> Ohlcv::into_box() && { return std::make_unique<Ohlcv>(std::move(*this)); }
+std::unique_ptr<OhlcvReader> Ohlcv::clone_box() const { return std::make_unique<Ohlcv>(*this); }
+
+std::vector<OptionalInstant> Ohlcv::open_time() const { return open_time_column(bars_); }
+std::vector<OptionalInstant> Ohlcv::close_time() const { return close_time_column(bars_); }
+std::vector<double> Ohlcv::open() const { return price_column(bars_, &OhlcvBar::open); }
+std::vector<double> Ohlcv::high() const { return price_column(bars_, &OhlcvBar::high); }
+std::vector<double> Ohlcv::low() const { return price_column(bars_, &OhlcvBar::low); }
+std::vector<double> Ohlcv::close() const { return price_column(bars_, &OhlcvBar::close); }
+std::vector<double> Ohlcv::volume() const { return price_column(bars_, &OhlcvBar::volume); }
+
+std::optional<std::uint64_t> Ohlcv::find_open_time_eq(Instant time) const {
+    for (std::size_t i = 0; i < bars_.size(); ++i) {
+        if (bars_[i].open_time() == time) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> Ohlcv::find_open_time_geq(Instant time) const {
+    for (std::size_t i = 0; i < bars_.size(); ++i) {
+        const OptionalInstant open_time = bars_[i].open_time();
+        if (open_time && *open_time >= time) return i;
+    }
+    return std::nullopt;
+}
+
+Ohlcv Ohlcv::head(std::uint64_t count) const {
+    const std::size_t taken = std::min<std::uint64_t>(count, bars_.size());
+    return Ohlcv(slice(0, taken), timeframe_);
+}
+
+Ohlcv Ohlcv::tail(std::uint64_t count) const {
+    const std::size_t taken = std::min<std::uint64_t>(count, bars_.size());
+    return Ohlcv(slice(bars_.size() - taken, bars_.size()), timeframe_);
+}
+
+Ohlcv Ohlcv::slice_with_step(std::int64_t start, std::int64_t stop, std::int64_t step) const {
+    // The interpreter's own message for a zero step.
+    if (step == 0) fatal("slice step cannot be zero");
+    if (step < 0) fatal("Negative step is not supported");
+    const auto length = static_cast<std::int64_t>(bars_.size());
+    const auto clamp_bound = [length](std::int64_t bound) {
+        if (bound < 0) return std::max<std::int64_t>(bound + length, 0);
+        return std::min(bound, length);
+    };
+    const std::int64_t first = clamp_bound(start);
+    const std::int64_t end = clamp_bound(stop);
+    std::vector<OhlcvBar> selected;
+    if (end > first) {
+        const std::int64_t count = (end - first - 1) / step + 1;
+        selected.reserve(static_cast<std::size_t>(count));
+        for (std::int64_t k = 0; k < count; ++k) selected.push_back(bars_[static_cast<std::size_t>(first + k * step)]);
+    }
+    return Ohlcv(std::move(selected), timeframe_);
+}
+
+Ohlcv Ohlcv::resample(Timeframe timeframe, bool align_utc) const {
+    if (timeframe.counts_bars()) return Ohlcv(resample_by_count(bars_, timeframe.count), timeframe);
+    if (align_utc) return Ohlcv(resample_aligned_utc(bars_, timeframe), timeframe);
+    return Ohlcv(resample_by_duration(bars_, timeframe_duration_or_fatal(timeframe)), timeframe);
+}
+
+void Ohlcv::reverse() noexcept { std::reverse(bars_.begin(), bars_.end()); }
+
+std::optional<OhlcvBar> Ohlcv::pop() noexcept {
+    if (bars_.empty()) return std::nullopt;
+    const OhlcvBar last = bars_.back();
+    bars_.pop_back();
+    return last;
+}
+
+std::optional<OhlcvBar> Ohlcv::shift() noexcept {
+    if (bars_.empty()) return std::nullopt;
+    const OhlcvBar first = bars_.front();
+    bars_.erase(bars_.begin());
+    return first;
+}
+
+} // namespace kovalt

@@ -1,0 +1,149 @@
+#include "market/ohlcv_py.hpp"
+
+#include "market/pandas_bridge_py.hpp"
+#include "market/timeframe_py.hpp"
+#include "py/datetime.hpp"
+
+namespace kovalt {
+namespace {
+
+// A Python slice object, taken as it is and resolved against the series.
+struct SliceArgument {
+    PyObject* slice = nullptr;
+};
+
+} // namespace
+} // namespace kovalt
+
+template <>
+struct kovalt::py::FromPython<kovalt::SliceArgument> {
+    static bool convert(PyObject* object, SliceArgument& out) {
+        if (!PySlice_Check(object)) {
+            set_conversion_error(object, "PySlice");
+            return false;
+        }
+        out.slice = object;
+        return true;
+    }
+    static SliceArgument absent(const Default&) { return {}; }
+};
+
+namespace kovalt {
+namespace {
+
+ArcOhlcv make_series() { return ArcOhlcv(); }
+std::uint64_t length(const ArcOhlcv& series) { return series.len(); }
+std::optional<OhlcvBar> item(const ArcOhlcv& series, std::int32_t index) { return series.bar_signed(index); }
+
+ArcOhlcv from_bars(std::vector<OhlcvBar> bars) { return ArcOhlcv(Ohlcv(std::move(bars))); }
+
+// Python's own slice resolution; a positive step takes every step-th bar, as
+// list slicing does.
+ArcOhlcv slice_of(const ArcOhlcv& series, SliceArgument slice) {
+    Py_ssize_t start = 0, stop = 0, step = 0;
+    if (PySlice_Unpack(slice.slice, &start, &stop, &step) != 0) {
+        std::string message = "slice could not be resolved";
+        PyObject *type, *value, *traceback;
+        PyErr_Fetch(&type, &value, &traceback);
+        if (value != nullptr) {
+            py::Ref text = py::Ref::steal(PyObject_Str(value));
+            if (text) {
+                if (const char* utf8 = PyUnicode_AsUTF8AndSize(text.get(), nullptr)) message = utf8;
+            }
+        }
+        Py_XDECREF(type);
+        Py_XDECREF(value);
+        Py_XDECREF(traceback);
+        PyErr_Clear();
+        fatal(message);
+    }
+    return ArcOhlcv(series.slice_with_step(start, stop, step));
+}
+
+ArcOhlcv head(const ArcOhlcv& series, std::uint64_t count) { return ArcOhlcv(series.head(count)); }
+ArcOhlcv tail(const ArcOhlcv& series, std::uint64_t count) { return ArcOhlcv(series.tail(count)); }
+// copy() and ref() are one operation: another handle on the same series.
+ArcOhlcv copy_handle(const ArcOhlcv& series) { return series; }
+ArcOhlcv ref_handle(const ArcOhlcv& series) { return series; }
+
+void extend(ArcOhlcv& series, const py::SharedBorrow<ArcOhlcv>& other) { series.extend(other.value()); }
+ArcOhlcv resample(const ArcOhlcv& series, Timeframe timeframe, bool align_utc) {
+    return ArcOhlcv(series.resample(timeframe, align_utc));
+}
+void sort(ArcOhlcv& series, bool ascending) { series.sort(ascending); }
+void reverse(ArcOhlcv& series) { series.reverse(); }
+void clear(ArcOhlcv& series) { series.clear(); }
+std::optional<OhlcvBar> pop(ArcOhlcv& series) { return series.pop(); }
+std::optional<OhlcvBar> shift(ArcOhlcv& series) { return series.shift(); }
+void push(ArcOhlcv& series, OhlcvBar bar) { series.push(bar); }
+void push_many(ArcOhlcv& series, std::vector<OhlcvBar> bars) { series.push_many(bars); }
+
+std::tuple<bool, std::optional<std::string>> sanity_check(const ArcOhlcv& series) {
+    std::optional<std::string> report = series.sanity_check();
+    return {!report.has_value(), std::move(report)};
+}
+
+Timeframe timeframe_of(const ArcOhlcv& series) { return series.timeframe(); }
+void set_timeframe(ArcOhlcv& series, Timeframe timeframe) { series.set_timeframe(timeframe); }
+std::vector<OptionalInstant> open_times(const ArcOhlcv& series) { return series.open_time(); }
+std::vector<OptionalInstant> close_times(const ArcOhlcv& series) { return series.close_time(); }
+std::vector<double> opens(const ArcOhlcv& series) { return series.open(); }
+std::vector<double> highs(const ArcOhlcv& series) { return series.high(); }
+std::vector<double> lows(const ArcOhlcv& series) { return series.low(); }
+std::vector<double> closes(const ArcOhlcv& series) { return series.close(); }
+std::vector<double> volumes(const ArcOhlcv& series) { return series.volume(); }
+std::vector<OhlcvBar> bars_of(const ArcOhlcv& series) { return series.bars(); }
+
+// Iteration goes over copies of the bars taken when it starts: indexing past
+// the end gives None rather than IndexError, so the interpreter's fallback
+// iteration through __getitem__ would never stop.
+PyObject* iterate(PyObject* self) noexcept {
+    py::LockMarker marker;
+    py::SharedBorrow<ArcOhlcv> borrow;
+    if (!borrow.take(self)) return nullptr;
+    try {
+        py::Ref list = py::Ref::steal(py::check(py::to_python(borrow.value().bars())));
+        return PyObject_GetIter(list.get());
+    } catch (...) {
+        py::translate_exception();
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void py::ClassInfo<ArcOhlcv>::describe(ClassBuilder<ArcOhlcv>& builder) {
+    builder.constructor<&make_series>()
+        .length<&length>()
+        .subscript<&item>(py::required("index"))
+        .slot(Py_tp_iter, reinterpret_cast<void*>(&iterate))
+        .static_method<&from_bars>("from_bars", {py::required("bars")})
+        .property<&timeframe_of, &set_timeframe>("timeframe")
+        .getter<&open_times>("open_time")
+        .getter<&close_times>("close_time")
+        .getter<&opens>("open")
+        .getter<&highs>("high")
+        .getter<&lows>("low")
+        .getter<&closes>("close")
+        .getter<&volumes>("volume")
+        .getter<&bars_of>("bars")
+        .method<&slice_of>("slice", {py::required("slice")})
+        .method<&head>("head", {py::required("count")})
+        .method<&tail>("tail", {py::required("count")})
+        .method<&copy_handle>("copy")
+        .method<&extend>("extend", {py::required("other")})
+        .method<&resample>("resample", {py::required("timeframe"), py::required("align_utc")})
+        .method<&sort>("sort", {py::required("ascending")})
+        .method<&reverse>("reverse")
+        .method<&clear>("clear")
+        .method<&pop>("pop")
+        .method<&shift>("shift")
+        .method<&push>("push", {py::required("bar")})
+        .method<&push_many>("push_many", {py::required("bars")})
+        .static_method<&ohlcv_from_pandas>("from_pandas", {py::required("df"), py::optional("timeframe")})
+        .method<&ohlcv_to_pandas>("to_pandas")
+        .method<&sanity_check>("sanity_check")
+        .method<&ref_handle>("ref");
+}
+
+} // namespace kovalt

@@ -1,0 +1,193 @@
+// The read interface of a bar series, and the shared bar series.
+//
+// The execution context, the indicator runtime and the backtester read bars
+// only through `OhlcvReader`. Two forms implement it: the plain record `Ohlcv`
+// (market/ohlcv.hpp) and `ArcOhlcv`, a handle on a reference-counted `Ohlcv`
+// behind a reader-writer lock, so that a push, sort or clear through one handle
+// is seen through every other. Include market/ohlcv.hpp to use either: it
+// completes the bar and record types this header only names.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/datetime.hpp"
+#include "market/timeframe.hpp"
+
+namespace kovalt {
+
+class OhlcvBar;
+class Ohlcv;
+class ArcOhlcv;
+struct OhlcvColumns;
+
+// The concrete form behind a reader, for callers that need more than reading
+// (the Python class recovers its `ArcOhlcv` this way).
+using OhlcvReaderForm = std::variant<const Ohlcv*, const ArcOhlcv*>;
+
+// The operations, in their slot order. Reads copy what they return; `len`,
+// `bar`, `bar_signed` and `timeframe` allocate nothing, since the context and
+// the backtester call them on every bar.
+class OhlcvReader {
+public:
+    virtual ~OhlcvReader() = default;
+
+    // 1. The debug text, appended to `out`.
+    virtual void debug_fmt(std::string& out) const = 0;
+    // 2. The number of bars.
+    virtual std::uint64_t len() const = 0;
+    // 3. A copy of the bar at `index`; None when the index is not below len().
+    virtual std::optional<OhlcvBar> bar(std::uint64_t index) const = 0;
+    // 4. Like bar(), a negative index counting from the end (-1 is the last bar).
+    virtual std::optional<OhlcvBar> bar_signed(std::int32_t index) const = 0;
+    // 5. The bar period of the series.
+    virtual Timeframe timeframe() const = 0;
+    // 6. Copies of the bars from `start` up to, not including, `end`. End before
+    //    start, or beyond len(), is a fatal error.
+    virtual std::vector<OhlcvBar> slice(std::uint64_t start, std::uint64_t end) const = 0;
+    // 7. Copies of all bars.
+    virtual std::vector<OhlcvBar> bars() const = 0;
+    // 8. This reader moved to the heap; the original is left empty, not to be
+    //    used again.
+    virtual std::unique_ptr<OhlcvReader> into_box() && = 0;
+    // 9. A new reader: a deep copy of a plain `Ohlcv`, another handle on the same
+    //    series for an `ArcOhlcv`. The one place where the two forms differ.
+    virtual std::unique_ptr<OhlcvReader> clone_box() const = 0;
+    // 10. The concrete form.
+    virtual OhlcvReaderForm as_any() const noexcept = 0;
+    // 11 to 17. One column, one element per bar in series order.
+    virtual std::vector<OptionalInstant> open_time() const = 0;
+    virtual std::vector<OptionalInstant> close_time() const = 0;
+    virtual std::vector<double> open() const = 0;
+    virtual std::vector<double> high() const = 0;
+    virtual std::vector<double> low() const = 0;
+    virtual std::vector<double> close() const = 0;
+    virtual std::vector<double> volume() const = 0;
+    // 18. All seven columns from one consistent state; the binding layer turns
+    //     them into the Python dict of `to_py_dict`.
+    virtual OhlcvColumns columns() const = 0;
+    // 19. None when the series passes every check, else the report of the first
+    //     failing bar ("ohlcv is empty" for an empty series).
+    virtual std::optional<std::string> sanity_check() const = 0;
+    // 20, 21. The first index, scanning from 0, whose open time equals, or is at
+    //     or after, `time`. Bars without an open time never match, and the
+    //     series need not be sorted.
+    virtual std::optional<std::uint64_t> find_open_time_eq(Instant time) const = 0;
+    virtual std::optional<std::uint64_t> find_open_time_geq(Instant time) const = 0;
+
+    // Beyond the operations above, for the per-bar paths of the context's
+    // drivers, which take the lock once where two operations would take it
+    // twice:
+    // The number of bars, copying the bar at `index` into `out` when there is
+    // one and `out` is not null.
+    virtual std::uint64_t copy_bar(std::uint64_t index, OhlcvBar* out) const = 0;
+    // Calls `visit` with the bars in place, under one read of the series.
+    // `visit` must not run Python code or touch this series another way.
+    virtual void visit_bars(const std::function<void(std::span<const OhlcvBar>)>& visit) const = 0;
+
+    std::string debug_text() const {
+        std::string out;
+        debug_fmt(out);
+        return out;
+    }
+
+protected:
+    OhlcvReader() = default;
+    OhlcvReader(const OhlcvReader&) = default;
+    OhlcvReader(OhlcvReader&&) = default;
+    OhlcvReader& operator=(const OhlcvReader&) = default;
+    OhlcvReader& operator=(OhlcvReader&&) = default;
+};
+
+// A handle on a shared series. Copying the handle shares the series (the
+// reference count grows; no bar is copied); the series goes with its last
+// handle, on whichever thread that is.
+//
+// Every operation takes the series' lock once, reads under the shared lock,
+// changes under the exclusive one, and releases it before returning; no
+// operation calls out while it holds the lock, so no operation can ask for the
+// lock it already holds.
+//
+// Poisoning: every change either completes or leaves the series as it was (any
+// allocation happens before the first bar changes, and sorting, reversing,
+// popping and clearing cannot fail), so no failure can leave a half-changed
+// series behind. Should an error ever escape a change regardless, the series is
+// marked poisoned for good, and every later operation through any handle is a
+// fatal error reporting the poisoned lock, rather than reading bars in an
+// unknown state.
+class ArcOhlcv final : public OhlcvReader {
+public:
+    // A new empty series with the timeframe Unknown.
+    ArcOhlcv();
+    // A new series owning `record`.
+    explicit ArcOhlcv(Ohlcv record);
+
+    bool shares_series_with(const ArcOhlcv& other) const noexcept { return series_ == other.series_; }
+    long handle_count() const noexcept { return series_.use_count(); }
+    bool is_poisoned() const noexcept;
+
+    // ---- OhlcvReader
+    void debug_fmt(std::string& out) const override;
+    std::uint64_t len() const override;
+    std::optional<OhlcvBar> bar(std::uint64_t index) const override;
+    std::optional<OhlcvBar> bar_signed(std::int32_t index) const override;
+    Timeframe timeframe() const override;
+    std::vector<OhlcvBar> slice(std::uint64_t start, std::uint64_t end) const override;
+    std::vector<OhlcvBar> bars() const override;
+    std::unique_ptr<OhlcvReader> into_box() && override;
+    std::unique_ptr<OhlcvReader> clone_box() const override;
+    OhlcvReaderForm as_any() const noexcept override { return this; }
+    std::vector<OptionalInstant> open_time() const override;
+    std::vector<OptionalInstant> close_time() const override;
+    std::vector<double> open() const override;
+    std::vector<double> high() const override;
+    std::vector<double> low() const override;
+    std::vector<double> close() const override;
+    std::vector<double> volume() const override;
+    OhlcvColumns columns() const override;
+    std::optional<std::string> sanity_check() const override;
+    std::optional<std::uint64_t> find_open_time_eq(Instant time) const override;
+    std::optional<std::uint64_t> find_open_time_geq(Instant time) const override;
+    std::uint64_t copy_bar(std::uint64_t index, OhlcvBar* out) const override;
+    void visit_bars(const std::function<void(std::span<const OhlcvBar>)>& visit) const override;
+
+    // ---- New independent series, read under the shared lock (Ohlcv has the
+    //      same operations; wrap a result in ArcOhlcv to share it).
+    Ohlcv snapshot() const;
+    Ohlcv head(std::uint64_t count) const;
+    Ohlcv tail(std::uint64_t count) const;
+    Ohlcv slice_with_step(std::int64_t start, std::int64_t stop, std::int64_t step) const;
+    Ohlcv resample(Timeframe timeframe, bool align_utc) const;
+
+    // ---- Changes, each under the exclusive lock for its whole run.
+    void set_timeframe(Timeframe timeframe);
+    void push(const OhlcvBar& bar);
+    void push_many(std::span<const OhlcvBar> bars);
+    // Copies the other series' bars first, under its own shared lock, and only
+    // then appends them, so extending a series by a handle on itself doubles it.
+    void extend(const OhlcvReader& other);
+    void sort(bool ascending);
+    void reverse();
+    void clear(); // the timeframe stays
+    std::optional<OhlcvBar> pop();
+    std::optional<OhlcvBar> shift();
+
+private:
+    struct SharedSeries;
+    explicit ArcOhlcv(std::shared_ptr<SharedSeries> series) noexcept : series_(std::move(series)) {}
+
+    template <class Read>
+    decltype(auto) read(Read&& read_record) const;
+    template <class Change>
+    decltype(auto) change(Change&& change_record);
+
+    std::shared_ptr<SharedSeries> series_;
+};
+
+} // namespace kovalt

@@ -1,0 +1,422 @@
+#include "market/pandas_bridge_py.hpp"
+
+#include "py/datetime.hpp"
+#include "py/dict.hpp"
+
+#include <array>
+#include <cstring>
+
+namespace kovalt {
+namespace {
+
+// The attribute `name` of the frame; null when it has none (AttributeError).
+// Any other error of the lookup passes.
+py::Ref lookup_column(PyObject* frame, const char* name) {
+    py::Ref value = py::Ref::steal(PyObject_GetAttrString(frame, name));
+    if (!value) {
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) py::throw_python_error();
+        PyErr_Clear();
+    }
+    return value;
+}
+
+bool has_column(PyObject* frame, const char* name) { return static_cast<bool>(lookup_column(frame, name)); }
+
+// ---- Reading NumPy-backed columns in place -----------------------------------
+//
+// A column backed by a one-dimensional NumPy array of plain numbers is read
+// where it lies, through the array interface, instead of one Python object per
+// value. The values are the ones the element-wise conversion gives (integers
+// and booleans widen to the same doubles), so only the speed differs.
+
+py::Ref attribute_or_null(PyObject* object, const char* name) {
+    py::Ref value = py::Ref::steal(PyObject_GetAttrString(object, name));
+    if (!value) PyErr_Clear();
+    return value;
+}
+
+std::string text_attribute(PyObject* object, const char* name) {
+    py::Ref value = attribute_or_null(object, name);
+    if (!value || !PyUnicode_Check(value.get())) return {};
+    const char* text = PyUnicode_AsUTF8AndSize(value.get(), nullptr);
+    if (text == nullptr) {
+        PyErr_Clear();
+        return {};
+    }
+    return text;
+}
+
+// The elements of a contiguous one-dimensional array of `typestr` ("<f8",
+// "<i8") as they lie in memory; nothing when the array is anything else.
+template <class T>
+std::optional<std::span<const T>> array_elements(PyObject* array, const char* typestr) {
+    py::Ref interface = attribute_or_null(array, "__array_interface__");
+    if (!interface || !PyDict_Check(interface.get())) return std::nullopt;
+    PyObject* type = PyDict_GetItemString(interface.get(), "typestr");
+    PyObject* shape = PyDict_GetItemString(interface.get(), "shape");
+    PyObject* strides = PyDict_GetItemString(interface.get(), "strides");
+    PyObject* data = PyDict_GetItemString(interface.get(), "data");
+    if (type == nullptr || shape == nullptr || data == nullptr || !PyUnicode_Check(type) ||
+        PyUnicode_CompareWithASCIIString(type, typestr) != 0 || !PyTuple_Check(shape) || PyTuple_Size(shape) != 1 ||
+        !PyTuple_Check(data) || PyTuple_Size(data) < 1) {
+        return std::nullopt;
+    }
+    if (strides != nullptr && strides != Py_None) {
+        if (!PyTuple_Check(strides) || PyTuple_Size(strides) != 1 ||
+            PyLong_AsSsize_t(PyTuple_GetItem(strides, 0)) != static_cast<Py_ssize_t>(sizeof(T))) {
+            PyErr_Clear();
+            return std::nullopt;
+        }
+    }
+    const Py_ssize_t size = PyLong_AsSsize_t(PyTuple_GetItem(shape, 0));
+    void* pointer = PyLong_AsVoidPtr(PyTuple_GetItem(data, 0));
+    if (size < 0 || PyErr_Occurred() || (pointer == nullptr && size > 0)) {
+        PyErr_Clear();
+        return std::nullopt;
+    }
+    return std::span<const T>(static_cast<const T*>(pointer), static_cast<std::size_t>(size));
+}
+
+// The column's NumPy dtype when it is a NumPy array or a pandas Series over
+// one, else null.
+py::Ref numpy_dtype_of(PyObject* column) {
+    py::Ref dtype = attribute_or_null(column, "dtype");
+    if (!dtype) return {};
+    PyObject* dtype_type = reinterpret_cast<PyObject*>(Py_TYPE(dtype.get()));
+    if (text_attribute(dtype_type, "__module__").rfind("numpy", 0) != 0) return {};
+    return dtype;
+}
+
+// A price column as read: in place in `owner`, or converted value by value.
+struct PriceColumnRead {
+    PriceColumnView view;
+    py::Ref owner;
+    std::vector<double> converted;
+};
+
+struct TimeColumnRead {
+    TimeColumnView view;
+    py::Ref owner;
+    std::vector<OptionalInstant> converted;
+};
+
+bool read_prices_in_place(PyObject* column, PriceColumnRead& read) {
+    py::Ref dtype = numpy_dtype_of(column);
+    if (!dtype) return false;
+    const std::string kind = text_attribute(dtype.get(), "kind");
+    if (kind.size() != 1 || std::strchr("fiub", kind[0]) == nullptr) return false;
+    const bool is_series = static_cast<bool>(attribute_or_null(column, "to_numpy"));
+    py::Ref array = py::Ref::steal(is_series ? PyObject_CallMethod(column, "to_numpy", "s", "float64")
+                                             : PyObject_CallMethod(column, "astype", "s", "float64"));
+    if (!array) {
+        PyErr_Clear();
+        return false;
+    }
+    std::optional<std::span<const double>> elements = array_elements<double>(array.get(), "<f8");
+    if (!elements) return false;
+    read.view = PriceColumnView{true, *elements};
+    read.owner = std::move(array);
+    return true;
+}
+
+// A pandas column of time-zone-aware datetimes whose zone has offset zero:
+// its int64 counts since the epoch, NaT as the smallest int64.
+bool read_times_in_place(PyObject* column, TimeColumnRead& read) {
+    py::Ref dtype = attribute_or_null(column, "dtype");
+    if (!dtype) return false;
+    py::Ref zone = attribute_or_null(dtype.get(), "tz");
+    if (!zone || zone.get() == Py_None) return false;
+    py::Ref offset = py::Ref::steal(PyObject_CallMethod(zone.get(), "utcoffset", "O", Py_None));
+    py::Ref seconds = offset ? py::Ref::steal(PyObject_CallMethod(offset.get(), "total_seconds", nullptr)) : py::Ref();
+    if (!seconds || PyFloat_AsDouble(seconds.get()) != 0.0) {
+        PyErr_Clear();
+        return false;
+    }
+    const std::string unit = text_attribute(dtype.get(), "unit");
+    std::int64_t per_second = 0;
+    if (unit == "ns") per_second = 1'000'000'000;
+    if (unit == "us") per_second = 1'000'000;
+    if (unit == "ms") per_second = 1'000;
+    if (unit == "s") per_second = 1;
+    if (per_second == 0) return false;
+    py::Ref values = attribute_or_null(column, "array");
+    py::Ref counts = values ? attribute_or_null(values.get(), "asi8") : py::Ref();
+    if (!counts) return false;
+    std::optional<std::span<const std::int64_t>> elements = array_elements<std::int64_t>(counts.get(), "<i8");
+    if (!elements) return false;
+    read.view.form = TimeColumnView::Form::counts;
+    read.view.counts = *elements;
+    read.view.counts_per_second = per_second;
+    read.owner = std::move(counts);
+    return true;
+}
+
+// ---- The column-reading rule -------------------------------------------------
+
+PriceColumnRead read_price_column(PyObject* frame, const char* name) {
+    PriceColumnRead read;
+    py::Ref column = lookup_column(frame, name);
+    if (!column || column.get() == Py_None) return read;
+    if (read_prices_in_place(column.get(), read)) return read;
+    if (!py::FromPython<std::vector<double>>::convert(column.get(), read.converted)) py::throw_python_error();
+    read.view = PriceColumnView{true, read.converted};
+    return read;
+}
+
+TimeColumnRead read_time_column_named(PyObject* frame, const char* name) {
+    TimeColumnRead read;
+    py::Ref column = lookup_column(frame, name);
+    if (!column || column.get() == Py_None) return read;
+    if (read_times_in_place(column.get(), read)) return read;
+    if (!py::FromPython<std::vector<OptionalInstant>>::convert(column.get(), read.converted)) {
+        py::throw_python_error();
+    }
+    read.view.form = TimeColumnView::Form::instants;
+    read.view.instants = read.converted;
+    return read;
+}
+
+// open_time and close_time fall back to a column named "time".
+TimeColumnRead read_time_column(PyObject* frame, const char* name) {
+    if (has_column(frame, name)) return read_time_column_named(frame, name);
+    if (has_column(frame, "time")) return read_time_column_named(frame, "time");
+    return TimeColumnRead{};
+}
+
+} // namespace
+
+ArcOhlcv ohlcv_from_pandas(py::Object frame, std::optional<Timeframe> timeframe) {
+    PyObject* source = frame.object;
+    // Every column is read before any bar is made; the reads hold the arrays
+    // they view until the bars are built.
+    const PriceColumnRead open = read_price_column(source, "open");
+    const PriceColumnRead high = read_price_column(source, "high");
+    const PriceColumnRead low = read_price_column(source, "low");
+    const PriceColumnRead close = read_price_column(source, "close");
+    const PriceColumnRead volume = read_price_column(source, "volume");
+    const TimeColumnRead open_time = read_time_column(source, "open_time");
+    const TimeColumnRead close_time = read_time_column(source, "close_time");
+    ArcOhlcv series(Ohlcv(bars_from_column_views(
+        OhlcvColumnViews{open_time.view, close_time.view, open.view, high.view, low.view, close.view, volume.view})));
+    if (timeframe) series.set_timeframe(*timeframe);
+    return series;
+}
+
+namespace {
+
+// ---- Writing columns as NumPy arrays ------------------------------------------
+//
+// pandas infers the same column types from a list of floats and from a float64
+// array, and from a list of UTC datetimes (None among them) and from an array
+// of datetimes of the unit and zone it infers; the arrays just skip a Python
+// object per value. Columns where the two could differ take the list: an empty
+// series, a time column without any time, and times outside the years every
+// unit holds (the list then also raises the interpreter's error for years a
+// datetime cannot hold).
+
+struct PandasModules {
+    py::Ref pandas;
+    py::Ref numpy;
+    py::Ref frame_class;
+    // The dtype pandas infers for a list of datetimes in datetime.timezone.utc,
+    // with its unit's counts per second; none when arrays cannot match it.
+    py::Ref time_dtype;
+    py::Ref time_zone;
+    std::string time_unit;
+    std::int64_t time_counts_per_second = 0;
+};
+
+PandasModules import_pandas() {
+    PandasModules modules;
+    modules.pandas = py::Ref::steal(py::check(PyImport_ImportModule("pandas")));
+    modules.frame_class = py::Ref::steal(py::check(PyObject_GetAttrString(modules.pandas.get(), "DataFrame")));
+    modules.numpy = py::Ref::steal(PyImport_ImportModule("numpy"));
+    if (!modules.numpy) PyErr_Clear();
+    return modules;
+}
+
+void learn_time_dtype(PandasModules& modules) {
+    py::Ref sample = py::Ref::steal(PyList_New(1));
+    PyObject* instant = py::instant_to_python(utc(2000, 1, 1));
+    if (!sample || instant == nullptr) {
+        Py_XDECREF(instant);
+        PyErr_Clear();
+        return;
+    }
+    PyList_SetItem(sample.get(), 0, instant);
+    py::Ref series_class = attribute_or_null(modules.pandas.get(), "Series");
+    py::Ref inferred =
+        series_class ? py::Ref::steal(PyObject_CallFunctionObjArgs(series_class.get(), sample.get(), nullptr)) : py::Ref();
+    py::Ref dtype = inferred ? attribute_or_null(inferred.get(), "dtype") : py::Ref();
+    py::Ref zone = dtype ? attribute_or_null(dtype.get(), "tz") : py::Ref();
+    const std::string unit = dtype ? text_attribute(dtype.get(), "unit") : std::string();
+    PyErr_Clear();
+    std::int64_t per_second = 0;
+    if (unit == "ns") per_second = 1'000'000'000;
+    if (unit == "us") per_second = 1'000'000;
+    if (!zone || zone.get() == Py_None || per_second == 0) return;
+    modules.time_dtype = std::move(dtype);
+    modules.time_zone = std::move(zone);
+    modules.time_unit = unit;
+    modules.time_counts_per_second = per_second;
+}
+
+// A time column as a list of datetimes and None, as pandas infers it from a list.
+py::Ref list_column(const std::vector<OptionalInstant>& values) {
+    return py::Ref::steal(py::check(py::to_python(values)));
+}
+
+// Years that datetime64 holds in every unit pandas infers (nanoseconds reach
+// 1677 to 2262).
+bool within_array_years(const Instant& instant) {
+    static const Instant earliest = utc(1700, 1, 1);
+    static const Instant latest = utc(2200, 1, 1);
+    return earliest <= instant && instant < latest;
+}
+
+// A new NumPy array of `shape` and `dtype`, and where its elements lie.
+template <class T>
+std::pair<py::Ref, T*> new_array(const PandasModules& modules, PyObject* shape, const char* dtype) {
+    py::Ref array = py::Ref::steal(py::check(PyObject_CallMethod(modules.numpy.get(), "empty", "Os", shape, dtype)));
+    py::Ref interface = py::Ref::steal(py::check(PyObject_GetAttrString(array.get(), "__array_interface__")));
+    PyObject* data = PyDict_GetItemString(interface.get(), "data");
+    if (data == nullptr || !PyTuple_Check(data)) fatal("a new NumPy array has no data pointer");
+    T* pointer = static_cast<T*>(PyLong_AsVoidPtr(PyTuple_GetItem(data, 0)));
+    if (PyErr_Occurred()) py::throw_python_error();
+    return {std::move(array), pointer};
+}
+
+// A time column as pandas' own datetime array of the inferred unit and zone.
+py::Ref time_array(const PandasModules& modules, const py::Ref& counts) {
+    const std::string datetime_type = "M8[" + modules.time_unit + "]";
+    py::Ref typed = py::Ref::steal(py::check(PyObject_CallMethod(counts.get(), "view", "s", datetime_type.c_str())));
+    py::Ref make_array = py::Ref::steal(py::check(PyObject_GetAttrString(modules.pandas.get(), "array")));
+    py::Ref arguments = py::Ref::steal(py::check(PyTuple_Pack(1, typed.get())));
+    py::Ref keywords = py::Ref::steal(py::check(PyDict_New()));
+    if (PyDict_SetItemString(keywords.get(), "dtype", modules.time_dtype.get()) != 0) py::throw_python_error();
+    return py::Ref::steal(py::check(PyObject_Call(make_array.get(), arguments.get(), keywords.get())));
+}
+
+// Every column of the series in one pass under the read lock: the prices into
+// the rows of one float64 block (the layout a frame keeps them in), each time
+// column into datetime counts when an array can stand for the list, else into
+// instants for the list.
+struct FrameColumns {
+    py::Ref price_block; // 5 rows: open, high, low, close, volume
+    std::array<py::Ref, 2> time_counts;
+    std::array<bool, 2> times_as_array{};
+    std::array<std::vector<OptionalInstant>, 2> time_lists;
+};
+
+std::optional<FrameColumns> read_frame_columns(const PandasModules& modules, const ArcOhlcv& series) {
+    const std::uint64_t count = series.len();
+    FrameColumns columns;
+    py::Ref block_shape = py::Ref::steal(py::check(Py_BuildValue("(iK)", 5, static_cast<unsigned long long>(count))));
+    py::Ref time_shape = py::Ref::steal(py::check(Py_BuildValue("(K)", static_cast<unsigned long long>(count))));
+    auto [block, prices] = new_array<double>(modules, block_shape.get(), "float64");
+    columns.price_block = std::move(block);
+    std::array<std::int64_t*, 2> counts{};
+    for (std::size_t c = 0; c < 2; ++c) {
+        auto [array, data] = new_array<std::int64_t>(modules, time_shape.get(), "int64");
+        columns.time_counts[c] = std::move(array);
+        counts[c] = data;
+    }
+    bool consistent = false;
+    series.visit_bars([&](std::span<const OhlcvBar> bars) {
+        if (bars.size() != count) return; // changed since it was measured
+        consistent = true;
+        double* open = prices;
+        double* high = open + count;
+        double* low = high + count;
+        double* close = low + count;
+        double* volume = close + count;
+        // Python datetimes hold microseconds: the nanoseconds below them go,
+        // as they do when a datetime is made.
+        const std::int64_t per_second = modules.time_counts_per_second;
+        const std::int64_t per_microsecond = per_second / 1'000'000;
+        const auto count_of = [&](const OptionalInstant& time) {
+            return time ? time->seconds * per_second + static_cast<std::int64_t>(time->nanoseconds / 1000) * per_microsecond
+                        : INT64_MIN; // NaT
+        };
+        std::array<bool, 2> any_time{};
+        std::array<bool, 2> all_within{true, true};
+        // One pass over the bars; the rare columns that need the list are
+        // read again below.
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const OhlcvBar& bar = bars[i];
+            open[i] = bar.open;
+            high[i] = bar.high;
+            low[i] = bar.low;
+            close[i] = bar.close;
+            volume[i] = bar.volume;
+            const OptionalInstant open_time = bar.open_time();
+            const OptionalInstant close_time = bar.close_time();
+            counts[0][i] = count_of(open_time);
+            counts[1][i] = count_of(close_time);
+            if (open_time) {
+                any_time[0] = true;
+                all_within[0] = all_within[0] && within_array_years(*open_time);
+            }
+            if (close_time) {
+                any_time[1] = true;
+                all_within[1] = all_within[1] && within_array_years(*close_time);
+            }
+        }
+        for (std::size_t c = 0; c < 2; ++c) {
+            columns.times_as_array[c] = modules.time_dtype && any_time[c] && all_within[c];
+            if (columns.times_as_array[c]) continue;
+            columns.time_lists[c].reserve(bars.size());
+            for (const OhlcvBar& bar : bars) columns.time_lists[c].push_back(c == 0 ? bar.open_time() : bar.close_time());
+        }
+    });
+    if (!consistent) return std::nullopt;
+    return columns;
+}
+
+// The frame of a read: the price block as it is, then the two time columns in
+// front, which gives the same frame as the dict of lists would.
+py::Ref frame_from(const PandasModules& modules, FrameColumns& read) {
+    py::Ref names = py::Ref::steal(py::check(Py_BuildValue("[sssss]", "open", "high", "low", "close", "volume")));
+    py::Ref transposed = py::Ref::steal(py::check(PyObject_GetAttrString(read.price_block.get(), "T")));
+    py::Ref arguments = py::Ref::steal(py::check(PyTuple_Pack(1, transposed.get())));
+    py::Ref keywords = py::Ref::steal(py::check(Py_BuildValue("{sOsO}", "columns", names.get(), "copy", Py_False)));
+    py::Ref frame = py::Ref::steal(py::check(PyObject_Call(modules.frame_class.get(), arguments.get(), keywords.get())));
+    static constexpr const char* time_keys[2] = {"open_time", "close_time"};
+    for (int c = 0; c < 2; ++c) {
+        py::Ref column = read.times_as_array[c] ? time_array(modules, read.time_counts[c])
+                                                : list_column(read.time_lists[c]);
+        py::Ref done = py::Ref::steal(
+            py::check(PyObject_CallMethod(frame.get(), "insert", "isO", c, time_keys[c], column.get())));
+    }
+    return frame;
+}
+
+} // namespace
+
+py::Ref ohlcv_to_pandas(const ArcOhlcv& series) {
+    // Kept for the life of the process: never released at exit, after the interpreter.
+    static PandasModules& modules = *new PandasModules();
+    if (!modules.pandas) {
+        modules = import_pandas();
+        if (modules.numpy) learn_time_dtype(modules);
+    }
+    std::optional<FrameColumns> read;
+    if (modules.numpy && series.len() > 0) read = read_frame_columns(modules, series);
+    if (read) return frame_from(modules, *read);
+
+    // One consistent copy of the columns, made before any Python code runs.
+    const OhlcvColumns columns = series.columns();
+    py::Ref frame_columns = py::DictBuilder()
+                                .set("open_time", columns.open_time)
+                                .set("close_time", columns.close_time)
+                                .set("open", columns.open)
+                                .set("high", columns.high)
+                                .set("low", columns.low)
+                                .set("close", columns.close)
+                                .set("volume", columns.volume)
+                                .finish();
+    return py::Ref::steal(
+        py::check(PyObject_CallFunctionObjArgs(modules.frame_class.get(), frame_columns.get(), nullptr)));
+}
+
+} // namespace kovalt

@@ -1,0 +1,12 @@
+// The Python class Timeframe.
+#pragma once
+
+#include "market/timeframe.hpp"
+#include "py/class.hpp"
+
+template <>
+struct kovalt::py::ClassInfo<kovalt::Timeframe> {
+    static constexpr std::string_view name = "Timeframe";
+    static constexpr std::string_view thread_name = {};
+    static void describe(ClassBuilder<Timeframe>& builder);
+};
