@@ -76,6 +76,7 @@ def test_bars_pushed_later_are_stepped_to():
         (lambda: CtxSkip.open_time_eq(START + dt.timedelta(days=2)), 2),
         (lambda: CtxSkip.open_time_eq(START + dt.timedelta(hours=1)), 4),
         (lambda: CtxSkip.open_time_geq(START + dt.timedelta(hours=1)), 1),
+        (lambda: CtxSkip.open_time_geq(START + dt.timedelta(days=3)), 3),  # at a bar's open time: that bar
     ],
 )
 def test_skip_targets_from_bar_one(make_skip, expected):

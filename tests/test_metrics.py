@@ -126,6 +126,7 @@ CASES = [
     ("max_drawdown_from_equity", ([-5.0, -10.0],), 0.0),
     ("max_drawdown_from_equity", ([100.0, NAN, 50.0],), 0.5),
     ("max_drawdown_from_equity", ([100.0, -20.0],), 1.2),
+    ("max_drawdown_from_equity", ([0.0, -1.0],), 0.0),  # a peak of 0 is no positive peak
 ]
 
 

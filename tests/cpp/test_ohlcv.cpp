@@ -183,6 +183,7 @@ TEST(open_time_searches_scan_in_series_order) {
     const Ohlcv series({bar_named(1, std::nullopt), bar_named(2, at(3)), bar_named(3, at(1)), bar_named(4, at(2))});
     CHECK((series.find_open_time_geq(at(2)) == std::optional<std::uint64_t>(1)));
     CHECK((series.find_open_time_geq(at(0)) == std::optional<std::uint64_t>(1)));
+    CHECK((series.find_open_time_geq(at(3)) == std::optional<std::uint64_t>(1))); // at is at or after
     CHECK((series.find_open_time_eq(at(2)) == std::optional<std::uint64_t>(3)));
     CHECK(!series.find_open_time_eq(at(5)) && !series.find_open_time_geq(at(4)));
 }
