@@ -105,6 +105,26 @@ RVI_2 = [
     100.0 * (RVI_UP_5 / (RVI_DOWN_5 + RVI_UP_5)),
 ]
 
+# The relative volatility index with length 3 over 4, 1, 4, 4, 7, 7: every full window
+# (4 1 4, 1 4 4, 4 4 7, 4 7 7) has an exact mean and the deviations 1, 1, -2, so the
+# standard deviation is sqrt(6 / 3) = sqrt(2) from step 3 on. An unchanged source (steps
+# 4 and 6) is not rising: up input 0, down input the deviation, though it is not 0.
+# Up inputs NaN, 0, r, 0, r, 0 and down inputs NaN, NaN, 0, r, 0, r (r = sqrt(2)); each
+# average starts from the simple average of its first three numbers, r / 3: up on step 4,
+# down on step 5; alpha is 1/2.
+ROOT2 = math.sqrt(2.0)
+RVI_UP_5 = 0.5 * (ROOT2 / 3.0) + 0.5 * ROOT2
+RVI_UP_6 = 0.5 * RVI_UP_5 + 0.5 * 0.0
+RVI_DOWN_6 = 0.5 * (ROOT2 / 3.0) + 0.5 * ROOT2
+RVI_3_UNCHANGED = [
+    NAN,
+    NAN,
+    NAN,
+    NAN,
+    100.0 * (RVI_UP_5 / (ROOT2 / 3.0 + RVI_UP_5)),
+    100.0 * (RVI_UP_6 / (RVI_DOWN_6 + RVI_UP_6)),
+]
+
 # Bars for Williams %R: highs 10, 12, 11 and lows 8, 9, 7.
 WILLIAMS_ROWS = [(9.0, 10.0, 8.0, 9.0, 1.0), (9.0, 12.0, 9.0, 11.0, 1.0), (11.0, 11.0, 7.0, 7.0, 1.0)]
 FLAT_ROWS = [(5.0, 5.0, 5.0, 5.0, 1.0)] * 2
@@ -143,6 +163,7 @@ def close_rows(*closes):
         # A window whose high equals its low divides by 0.
         (WilliamsPctR, (1,), [5.0, 6.0], FLAT_ROWS, [NAN, INF]),
         (RelativeVolatilityIndex, (2,), [1.0, 3.0, 2.0, 2.0, 5.0], None, RVI_2),
+        (RelativeVolatilityIndex, (3,), [4.0, 1.0, 4.0, 4.0, 7.0, 7.0], None, RVI_3_UNCHANGED),
         # A constant source has no deviation: 0 / (0 + 0).
         (RelativeVolatilityIndex, (2,), [4.0] * 4, None, [NAN] * 4),
         # Money flow index over 2 with volume 10 and source 1, 2, 1, 1, 3: the first step
