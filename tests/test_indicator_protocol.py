@@ -12,6 +12,7 @@ import pytest
 
 import _lib
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
+from numeric_checks import same_bits
 
 Sma = _lib.Incr_fn_sma_efc602
 UTC = dt.timezone.utc
@@ -24,10 +25,6 @@ def context(count=5):
         for i in range(count)
     ]
     return Ctx(Ohlcv.from_bars(bars))
-
-
-def same(a, b):
-    return all((x == y) or (math.isnan(x) and math.isnan(y)) for x, y in zip(a, b, strict=True))
 
 
 @pytest.mark.parametrize(
@@ -168,7 +165,7 @@ def test_collect_takes_list_elements_by_bar_index():
     assert sma.next(100.0, 1) == 100.0
     assert sma.collect([100.0, 2.0, 3.0], 1)[:2] == [2.0, 3.0]  # element 0 belongs to bar 0
     fresh = Sma(context(3))
-    assert same(fresh.collect([], 1), [math.nan] * 3)
+    assert same_bits(fresh.collect([], 1), [math.nan] * 3)
 
 
 @pytest.mark.parametrize(

@@ -2,7 +2,6 @@
 
 import math
 import random
-import struct
 
 import numpy
 import pytest
@@ -13,7 +12,7 @@ from talipp.indicators import RSI
 
 from _lib import Incr_fn_rsi_19e63a
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
-from bar_rows import next_and_collect
+from numeric_checks import assert_same_values, next_and_collect
 
 NAN = math.nan
 INF = math.inf
@@ -26,17 +25,6 @@ def context(count):
 
 def rsi(values, *args):
     return Incr_fn_rsi_19e63a(context(len(values))).collect(values, *args)
-
-
-def same_bits(a, b):
-    """Bit-for-bit float equality, any NaN equal to any NaN."""
-    return (a != a and b != b) or struct.pack("<d", a) == struct.pack("<d", b)
-
-
-def assert_same_values(actual, expected):
-    assert len(actual) == len(expected)
-    for index, (a, b) in enumerate(zip(actual, expected)):
-        assert same_bits(a, b), f"step {index}: {a!r} != {b!r}"
 
 
 def random_walk_closes(count, seed=11):

@@ -3,7 +3,6 @@ oscillators, the awesome oscillator, Williams %R, the relative volatility index,
 the money flow index, TRIX and the true strength index."""
 
 import math
-import struct
 
 import numpy
 import pytest
@@ -14,7 +13,8 @@ from talipp.indicators import AO, MACD, TSI, Williams
 from talipp.ohlcv import OHLCV
 
 import _lib
-from bar_rows import context, next_and_collect, random_walk
+from bar_rows import context, random_walk
+from numeric_checks import assert_same_values, bits, next_and_collect, same_bits
 
 Macd = _lib.Incr_fn_macd_82b264
 PriceOscillator = _lib.Incr_fn_price_oscillator_889d9d
@@ -62,17 +62,6 @@ def stepped(cls, sources, *args, rows=None):
 
 def collected(cls, sources, *args, rows=None):
     return cls(context(rows if rows is not None else plain_rows(len(sources)))).collect(sources, *args)
-
-
-def same_bits(a, b):
-    """Bit-for-bit float equality, any NaN equal to any NaN."""
-    return (a != a and b != b) or struct.pack("<d", a) == struct.pack("<d", b)
-
-
-def assert_same_values(actual, expected):
-    assert len(actual) == len(expected)
-    for index, (a, b) in enumerate(zip(actual, expected)):
-        assert same_bits(a, b), f"step {index}: {a!r} != {b!r}"
 
 
 # ---- Hand-computed values -----------------------------------------------------
@@ -203,9 +192,7 @@ def test_omitted_none_and_default_lengths_agree(cls, names, defaults):
     assert_same_values(collected(cls, CLOSES, *[None] * len(defaults), rows=ROWS), omitted)
     assert not all(math.isnan(value) for value in omitted)
     other = tuple(default - 1 for default in defaults)
-    assert [struct.pack("<d", v) for v in stepped(cls, CLOSES, *other, rows=ROWS)] != [
-        struct.pack("<d", v) for v in omitted
-    ]
+    assert bits(stepped(cls, CLOSES, *other, rows=ROWS)) != bits(omitted)
 
 
 @pytest.mark.parametrize(
