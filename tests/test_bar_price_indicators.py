@@ -122,7 +122,7 @@ def test_tr_on_a_bar_pushed_after_a_failed_call_has_no_previous_step():
     series = Ohlcv.from_bars([])
     ctx = Ctx(series)
     tr = Incr_fn_tr_e0754a(ctx)
-    with pytest.raises(RuntimeError):
+    with pytest.raises(RuntimeError, match="^no bar at the context's bar index 0$"):
         tr.next()
     series.push(OhlcvBar(None, None, 2.0, 4.0, 1.0, 1.5, 20.0))
     assert_same_values([tr.next(False)], [NAN])

@@ -10,6 +10,7 @@ from kovalt_core import Ctx, CtxSkip, Ohlcv, OhlcvBar, Sym, SymKind, Timeframe
 
 UTC = dt.timezone.utc
 START = dt.datetime(2024, 1, 1, tzinfo=UTC)
+NO_BAR = "^no bar at the context's bar index 0$"
 
 
 def series(count, timeframe=None):
@@ -25,7 +26,7 @@ def test_empty_context():
     assert (len(ctx), ctx.next(), list(ctx), ctx.bar_index, ctx.is_initialized) == (0, None, [], 0, False)
     assert str(ctx.sym) == "Sym(ticker_id=None, id=None, kind=Unknown)"
     assert len(ctx.ohlcv) == 0 and str(ctx.ohlcv.timeframe) == "?"
-    with pytest.raises(RuntimeError):
+    with pytest.raises(RuntimeError, match=NO_BAR):
         ctx.bar
     with pytest.raises(RuntimeError, match="^Unknown timeframe$"):
         ctx.annualization_factor

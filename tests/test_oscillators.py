@@ -10,7 +10,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 from talipp.indicators import RSI
 
-from _lib import Incr_fn_rsi_19e63a
+from _lib import Incr_fn_rma_64b925, Incr_fn_rsi_19e63a
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
 from numeric_checks import assert_same_values, next_and_collect
 
@@ -97,13 +97,31 @@ def test_arguments():
     assert obj.collect() == []
 
 
+def rsi_from_its_averages(values, length):
+    """The RSI put together by its rule from the running-average class: Wilder's
+    average of the gains max(x - x[1], 0) and of the losses max(x[1] - x, 0), then
+    100 - 100 / (1 + up / down). The average class has its own hand-computed cases
+    for lengths of 0 and below."""
+    changes = [NAN] + [current - previous for previous, current in zip(values, values[1:])]
+    gains = [NAN if math.isnan(c) else max(c, 0.0) for c in changes]
+    losses = [NAN if math.isnan(c) else max(-c, 0.0) for c in changes]
+    up, down = (numpy.array(Incr_fn_rma_64b925(context(len(values))).collect(s, length)) for s in (gains, losses))
+    with numpy.errstate(divide="ignore", invalid="ignore"):
+        return (100.0 - 100.0 / (1.0 + up / down)).tolist()
+
+
 @pytest.mark.parametrize("length", [0, -1, -14, 10**15, -(10**15), 2**63 - 1, -(2**63)])
-def test_odd_lengths_finish(length):
+def test_odd_lengths_give_what_the_rule_computes(length):
     values = random_walk_closes(50)
     results = rsi(values, length)
-    assert len(results) == 50
     if length > 50:
         assert all(math.isnan(value) for value in results)
+    elif length == 0:
+        assert all(math.isnan(value) for value in results)  # an average over no window has no value
+    else:
+        # Below 0 the averages never wait and weigh with alpha 1 / length.
+        assert sum(math.isnan(value) for value in results) == 1  # the first step has no change
+    assert_same_values(results, rsi_from_its_averages(values, length))
 
 
 # ---- Streaming equals collect ------------------------------------------------

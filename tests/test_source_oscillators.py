@@ -2,6 +2,7 @@
 oscillators, the awesome oscillator, Williams %R, the relative volatility index,
 the money flow index, TRIX and the true strength index."""
 
+import itertools
 import math
 
 import numpy
@@ -25,6 +26,8 @@ RelativeVolatilityIndex = _lib.Incr_fn_relative_volatility_index_700699
 MoneyFlowIndex = _lib.Incr_fn_money_flow_index_0ad6c4
 Trix = _lib.Incr_fn_trix_a577af
 TrueStrengthIndex = _lib.Incr_fn_true_strength_index_100b5f
+Sma = _lib.Incr_fn_sma_efc602
+Ema = _lib.Incr_fn_ema_2a53d4
 
 NAN = math.nan
 INF = math.inf
@@ -233,13 +236,75 @@ def test_signatures_and_argument_names(cls, names, defaults):
         cls(context(plain_rows(2))).collect([1.0, None])
 
 
+def average(cls, values, length):
+    """A running-average class of `_lib` over `values`, one per bar. These classes
+    have hand-computed cases of their own for lengths of 0 and below."""
+    return numpy.array(cls(context(plain_rows(len(values)))).collect([float(v) for v in values], length))
+
+
+def previous(values):
+    """The look-back of one step: NaN, then every value but the last."""
+    return numpy.concatenate([[NAN], values[:-1]])
+
+
+def by_the_rules(cls, length):
+    """What each class computes over ROWS and CLOSES with every length equal to
+    `length` (0 or below), put together from its rule."""
+    src = numpy.array(CLOSES)
+    _, high, low, close, volume = (numpy.array(column) for column in zip(*ROWS))
+    change = src - previous(src)
+    with numpy.errstate(all="ignore"):
+        if cls in (Macd, AbsolutePriceOscillator):
+            # Two averages of one length: a number less itself, or NaN.
+            average_of_src = average(Ema, src, length)
+            return average_of_src - average_of_src
+        if cls is PriceOscillator:
+            average_of_src = average(Ema, src, length)
+            return 100.0 * ((average_of_src - average_of_src) / average_of_src)
+        if cls is AwesomeOscillator:
+            average_of_src = average(Sma, src, length)
+            oscillator = average_of_src - average_of_src
+            return oscillator - previous(oscillator)
+        if cls is WilliamsPctR:
+            # A window of 0 or below compares only the previous value with the current
+            # one: the previous when strictly beyond, else the current.
+            highest = numpy.where(previous(high) > high, previous(high), high)
+            lowest = numpy.where(previous(low) < low, previous(low), low)
+            return 100.0 * (src - highest) / (highest - lowest)
+        if cls is RelativeVolatilityIndex:
+            # The standard deviation has no value for such a length, so every input of
+            # both averages is 0 or NaN: their ratio is 0 / 0 or NaN on every step.
+            return numpy.full(len(src), NAN)
+        if cls is MoneyFlowIndex:
+            # A window sum of length 0 drops what it adds and stays 0; below 0 it drops
+            # nothing and sums every flow so far.
+            positive = volume * numpy.where(change <= 0.0, 0.0, src)
+            negative = volume * numpy.where(change >= 0.0, 0.0, src)
+            if length == 0:
+                positive_sum = negative_sum = numpy.zeros(len(src))
+            else:
+                positive_sum, negative_sum = (numpy.array(list(itertools.accumulate(f))) for f in (positive, negative))
+            return 100.0 - 100.0 / (1.0 + positive_sum / negative_sum)
+        if cls is Trix:
+            logs = numpy.array([math.log(value) for value in close])
+            third = average(Ema, average(Ema, average(Ema, logs, length), length), length)
+            return 10000.0 * (third - previous(third))
+        if cls is TrueStrengthIndex:
+            numerator = average(Ema, average(Ema, change, length), length)
+            denominator = average(Ema, average(Ema, numpy.abs(change), length), length)
+            return 100.0 * (numerator / denominator)
+    raise AssertionError(cls)
+
+
 @pytest.mark.parametrize("cls, names, defaults", CLASSES, ids=ids)
 @pytest.mark.parametrize("length", [0, -1, -14, HUGE, -HUGE, 2**63 - 1, -(2**63)])
-def test_odd_lengths_finish(cls, names, defaults, length):
+def test_odd_lengths_give_what_the_rules_compute(cls, names, defaults, length):
     results = collected(cls, CLOSES, *[length] * len(defaults), rows=ROWS)
     assert len(results) == len(CLOSES)
     if length >= HUGE:
         assert all(math.isnan(value) for value in results)
+    else:
+        assert_same_values(results, by_the_rules(cls, length).tolist())
 
 
 @pytest.mark.parametrize("cls, names, defaults", CLASSES, ids=ids)

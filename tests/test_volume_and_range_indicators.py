@@ -307,7 +307,7 @@ def test_a_missing_bar_leaves_the_object_as_it_was(cls):
     bars = Ohlcv.from_bars([])
     ctx = Ctx(bars)
     obj = cls(ctx)
-    with pytest.raises(RuntimeError):
+    with pytest.raises(RuntimeError, match="^no bar at the context's bar index 0$"):
         obj.next()
     for row in random_walk(40):
         bars.push(OhlcvBar(None, None, *row))

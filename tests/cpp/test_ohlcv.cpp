@@ -445,7 +445,8 @@ TEST(resample_by_duration) {
              "fatal: Bar must have an open time");
     CHECK_THROWS(kovalt::resample_by_duration(std::vector<OhlcvBar>{bar_named(1, Instant::latest()),
                                                                      bar_named(2, Instant::latest())},
-                                              one_hour));
+                                              one_hour),
+                 kovalt::ErrorKind::fatal);
 }
 
 TEST(resample_aligned_to_the_utc_grid) {
