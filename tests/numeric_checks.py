@@ -53,11 +53,14 @@ def next_and_collect(make_context, cls, sources, split, *, scalars=(), scalar_na
     methods). Past the end of a list `collect` reads the missing value; `next`
     then gets `missing`, or, when `missing` is not given, is called without
     that argument (and, by position, the ones after it, its `scalars` then
-    going by their `scalar_names`). The `scalars` follow the per-bar values by position and the
-    `keywords` go by name, in both methods alike. After `collect` the shared
-    context must stand on its last bar."""
+    going by their `scalar_names`). The `scalars` follow the per-bar values by
+    position and the `keywords` go by name, in both methods alike. After
+    `collect` the shared context must stand on its last bar."""
     named = sources if isinstance(sources, dict) else {}
-    lists = () if sources is None or named else sources if isinstance(sources, tuple) else (sources,)
+    if sources is None or isinstance(sources, dict):
+        lists = ()
+    else:
+        lists = sources if isinstance(sources, tuple) else (sources,)
 
     def step(obj, index):
         by_name = {name: values[index] for name, values in named.items() if index < len(values)}

@@ -340,7 +340,7 @@ def test_odd_lengths_finish_and_stream_like_collect(cls, name, length):
     arguments = given_arguments(cls, **{name: length})
     sources = {name: value for name, value in arguments.items() if name in CLASSES[cls][2]}
     scalars = {name: value for name, value in arguments.items() if name not in sources}
-    streamed, values = next_and_collect(lambda: context(rows), cls, sources or None, 0, **scalars)
+    streamed, values = next_and_collect(lambda: context(rows), cls, sources, 0, **scalars)
     assert len(values) == 30
     if length >= HUGE and cls is not Supertrend:
         # The warm-up never ends.
