@@ -23,26 +23,3 @@ def random_walk(count, seed=7):
         rows.append((open_, high, low, close, rng.uniform(1e3, 1e4)))
     return rows
 
-
-def next_and_collect(make_context, cls, sources, split, **arguments):
-    """What `next` gives on every bar of a fresh context, and what `next` on the
-    first `split` bars followed by `collect` on the rest gives. A bar past the
-    end of `sources` gets no source argument (NaN), as `collect` reads it."""
-
-    def source_at(index):
-        return (sources[index],) if index < len(sources) else ()
-
-    ctx = make_context()
-    obj = cls(ctx)
-    stepped = []
-    while (index := ctx.next()) is not None:
-        stepped.append(obj.next(*source_at(index), **arguments))
-
-    ctx = make_context()
-    obj = cls(ctx)
-    mixed = []
-    for _ in range(split):
-        index = ctx.next()
-        mixed.append(obj.next(*source_at(index), **arguments))
-    mixed += obj.collect(sources, **arguments)
-    return stepped, mixed

@@ -214,6 +214,28 @@ def test_requests_on_one_bar(capfd, signals, lines):
     assert debug_lines(capfd) == ["[0 -> signal]: " + line for line in lines]
 
 
+@pytest.mark.parametrize(
+    "fractions, lines",
+    [
+        # 1e-5 from the last fraction is outside the guard: only closer ones repeat.
+        ([0.00001], ['Some(OrderConfig { size: 0.0001, tag: Some("0") })']),
+        ([0.000009], ["None"]),
+        # Just outside the guard a second order comes, for the whole target: the
+        # first has not filled yet, so the position is still 0.
+        ([0.5, 0.50002], ['Some(OrderConfig { size: 5.0, tag: Some("0") })',
+                          'Some(OrderConfig { size: 5.0002, tag: Some("0") })']),
+        ([0.5, 0.500009], ['Some(OrderConfig { size: 5.0, tag: Some("0") })', "None"]),
+    ],
+)
+def test_equity_fraction_repeat_guard_bounds(capfd, fractions, lines):
+    # A fine quantity step, so that tiny fraction changes make orders at all.
+    backtest = make_backtest(flat(3), make_sym(0.25, 0.0001), debug=True)
+    next(backtest)
+    for fraction in fractions:
+        backtest.signal(Signal.EquityPct(fraction))
+    assert debug_lines(capfd) == ["[0 -> signal]: " + line for line in lines]
+
+
 def test_signal_id_becomes_the_tag(capfd):
     backtest = make_backtest(flat(3), debug=True)
     signal = Signal.Long()
@@ -292,6 +314,21 @@ def test_netting(min_qty, orders, open_sizes, closed_sizes, position):
     assert [t.size for t in backtest.open_trades] == open_sizes
     assert [t.size for t in backtest.closed_trades] == closed_sizes
     assert backtest.position_size == position
+
+
+@pytest.mark.parametrize(
+    "price, filled",
+    [
+        (12.125, 12.25),  # 48.5 ticks of 0.25: half a tick goes away from zero, not to the even 48
+        (-12.125, -12.25),
+        (12.375, 12.5),
+        (12.1, 12.0),
+    ],
+)
+def test_fill_prices_round_half_a_tick_away_from_zero(price, filled):
+    backtest = make_backtest([(price, price)] * 2)
+    backtest.signal_list([Signal.Size(1.0), None])
+    assert backtest.open_trades[0].entry.price == filled
 
 
 def test_lots_size_equity_fractions_too():
@@ -440,6 +477,19 @@ def test_skip_runs_both_hooks_up_to_the_target():
     assert (backtest.ctx.bar_index, len(backtest.equity_list)) == (5, 6)
     with pytest.raises(TypeError, match="^argument 'skip': 'int' object cannot be converted to 'CtxSkip'$"):
         backtest.skip(3)
+
+
+def test_skip_with_fills_on_close_fills_at_the_close_of_the_first_skipped_bar():
+    # Both hooks run on every skipped bar: the order queued before the skip
+    # fills at bar 0's close, and every bar's equity is written (no NaN
+    # placeholder left) at the close that values the trade.
+    backtest = make_backtest([(100.0 + i, 100.5 + i) for i in range(6)], process_orders_on_close=True)
+    backtest.signal(Signal.Size(1.0))
+    backtest.skip(CtxSkip.bar_index(3))
+    entry = backtest.open_trades[0].entry
+    assert (entry.order_bar_index, entry.fill_bar_index, entry.price) == (0, 0, 100.5)
+    assert backtest.equity_list == [1000.0, 1001.0, 1002.0, 1003.0]
+    assert backtest.net_equity_list == [1000.0] * 4
 
 
 def test_ctx_shares_the_cursor():

@@ -2,7 +2,6 @@
 the Chande Kroll stops, the Donchian channel and the vortex indicator."""
 
 import math
-import struct
 
 import numpy
 import pytest
@@ -15,6 +14,7 @@ from talipp.ohlcv import OHLCV
 
 import _lib
 from bar_rows import context, random_walk
+from numeric_checks import assert_same_values, bits, next_and_collect
 
 Aroon_ = _lib.Incr_fn_aroon_008e11
 Supertrend = _lib.Incr_fn_supertrend_ff6a0c
@@ -60,21 +60,6 @@ def bars(highs, lows, closes=None):
     """Rows from highs and lows; the close is the mid-point unless given."""
     closes = closes or [0.5 * (h + l) for h, l in zip(highs, lows)]
     return [(c, h, l, c, 1.0) for h, l, c in zip(highs, lows, closes)]
-
-
-def bits(value):
-    """A float by its bits (every NaN alike), a tuple item by item; ints and None as they are."""
-    if isinstance(value, tuple):
-        return tuple(bits(item) for item in value)
-    if isinstance(value, float):
-        return "nan" if math.isnan(value) else struct.pack("<d", value)
-    return (type(value), value)
-
-
-def assert_same_values(actual, expected):
-    assert len(actual) == len(expected)
-    for index, (a, b) in enumerate(zip(actual, expected)):
-        assert bits(a) == bits(b), f"step {index}: {a!r} != {b!r}"
 
 
 def column(values, index):
@@ -353,16 +338,13 @@ LENGTH_NAMES = [
 def test_odd_lengths_finish_and_stream_like_collect(cls, name, length):
     rows = WALK[:30]
     arguments = given_arguments(cls, **{name: length})
-    values = collected(cls, rows, **arguments)
+    sources = {name: value for name, value in arguments.items() if name in CLASSES[cls][2]}
+    scalars = {name: value for name, value in arguments.items() if name not in sources}
+    streamed, values = next_and_collect(lambda: context(rows), cls, sources, 0, **scalars)
     assert len(values) == 30
     if length >= HUGE and cls is not Supertrend:
         # The warm-up never ends.
         assert all(math.isnan(component) for value in values for component in numpy.atleast_1d(value))
-    ctx = context(rows)
-    obj = cls(ctx)
-    streamed = []
-    while ctx.next() is not None:
-        streamed.append(obj.next(**at_bar(cls, arguments, ctx.bar_index)))
     assert_same_values(streamed, values)
 
 
@@ -407,15 +389,7 @@ def test_next_bar_by_bar_gives_what_collect_gives(cls, data):
     src = data.draw(st.lists(PRICE, max_size=len(rows)), label="src") if has_source else None
     scalars = data.draw(SCALARS[cls], label="scalars")
 
-    ctx = context(rows)
-    obj = cls(ctx)
-    streamed = []
-    while ctx.next() is not None:
-        index = ctx.bar_index
-        source = (src[index] if index < len(src) else NAN,) if has_source else ()
-        streamed.append(obj.next(*source, *scalars))
-
-    values = collected(cls, rows, *((src,) if has_source else ()), *scalars)
+    streamed, values = next_and_collect(lambda: context(rows), cls, src, 0, scalars=scalars, missing=NAN)
     assert_same_values(values, streamed)
 
 

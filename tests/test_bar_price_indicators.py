@@ -2,7 +2,6 @@
 average true range and balance of power."""
 
 import math
-import struct
 
 import numpy
 import pytest
@@ -15,6 +14,7 @@ from talipp.ohlcv import OHLCV
 from _lib import Incr_fn_accdist_b8021f, Incr_fn_atr_e95e1c, Incr_fn_balance_of_power_e9f982, Incr_fn_tr_e0754a
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
 from bar_rows import context, random_walk
+from numeric_checks import assert_same_values, next_and_collect
 
 NAN = math.nan
 INF = math.inf
@@ -30,19 +30,6 @@ def columns(rows):
 
 def talipp_bars(rows):
     return [OHLCV(o, h, l, c, v) for o, h, l, c, v in rows]
-
-
-def same_bits(a, b):
-    """Bit-for-bit float equality, any NaN equal to any NaN."""
-    if isinstance(a, float) and isinstance(b, float):
-        return (a != a and b != b) or struct.pack("<d", a) == struct.pack("<d", b)
-    return a == b and type(a) is type(b)
-
-
-def assert_same_values(actual, expected):
-    assert len(actual) == len(expected)
-    for index, (a, b) in enumerate(zip(actual, expected)):
-        assert same_bits(a, b), f"bar {index}: {a!r} != {b!r}"
 
 
 # (open, high, low, close, volume); the third bar has high == low.
@@ -107,15 +94,10 @@ def test_atr_with_length_1_is_the_true_range():
 @pytest.mark.parametrize("length", [0, -1, -14, 10**15, -(10**15), 2**63 - 1, -(2**63)])
 def test_atr_odd_lengths_finish_and_stream_like_collect(length):
     rows = random_walk(30)
-    values = collected(Incr_fn_atr_e95e1c, rows, length)
+    streamed, values = next_and_collect(lambda: context(rows), Incr_fn_atr_e95e1c, None, 0, scalars=(length,))
     assert len(values) == 30
     if length >= 10**15:
         assert all(math.isnan(value) for value in values)  # the warm-up never ends
-    ctx = context(rows)
-    obj = Incr_fn_atr_e95e1c(ctx)
-    streamed = []
-    while ctx.next() is not None:
-        streamed.append(obj.next(length))
     assert_same_values(streamed, values)
 
 
@@ -140,7 +122,7 @@ def test_tr_on_a_bar_pushed_after_a_failed_call_has_no_previous_step():
     series = Ohlcv.from_bars([])
     ctx = Ctx(series)
     tr = Incr_fn_tr_e0754a(ctx)
-    with pytest.raises(RuntimeError):
+    with pytest.raises(RuntimeError, match="^no bar at the context's bar index 0$"):
         tr.next()
     series.push(OhlcvBar(None, None, 2.0, 4.0, 1.0, 1.5, 20.0))
     assert_same_values([tr.next(False)], [NAN])
@@ -189,20 +171,7 @@ def test_next_bar_by_bar_gives_what_collect_gives(cls, data):
     args = data.draw(ARGUMENTS[cls], label="args")
     split = data.draw(st.integers(0, len(rows)), label="bars stepped with next before collect")
 
-    ctx = context(rows)
-    obj = cls(ctx)
-    streamed = []
-    while ctx.next() is not None:
-        streamed.append(obj.next(*args))
-
-    ctx = context(rows)
-    obj = cls(ctx)
-    mixed = []
-    for _ in range(split):
-        ctx.next()
-        mixed.append(obj.next(*args))
-    mixed += obj.collect(*args)
-    assert (ctx.bar_index, ctx.is_initialized) == (max(len(rows) - 1, 0), bool(rows))
+    streamed, mixed = next_and_collect(lambda: context(rows), cls, None, split, scalars=args)
     assert_same_values(mixed, streamed)
 
 

@@ -184,7 +184,7 @@ def test_timeframe_duration_and_errors():
             value.duration
     with pytest.raises(OverflowError):
         Timeframe.Seconds(9223372036854775).duration  # fits the library, not Python's timedelta
-    with pytest.raises(RuntimeError):
+    with pytest.raises(RuntimeError, match="^date-time out of range: 9223372036854776 seconds as a duration$"):
         Timeframe.Seconds(9223372036854776).duration
     for count in (-1, 2**64):
         with pytest.raises(OverflowError):

@@ -16,6 +16,7 @@ from _lib import (
     Incr_fn_stochastic_rsi_412dd0 as StochRsi,
 )
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
+from numeric_checks import assert_same_values, bits, next_and_collect
 
 NAN = math.nan
 INF = math.inf
@@ -32,18 +33,6 @@ CLASSES = [
 ]
 IDS = ["connors_rsi", "coppock_curve", "stochastic_rsi", "know_sure_thing"]
 PAIRS = (StochRsi, Kst)  # the classes whose result is a pair
-
-
-def bits(results):
-    """Results in a form that compares bit for bit (every NaN alike), pairs flattened."""
-    flat = []
-    for result in results:
-        if isinstance(result, tuple):
-            assert len(result) == 2
-            flat.append(tuple("nan" if math.isnan(v) else float.hex(v) for v in result))
-        else:
-            flat.append("nan" if math.isnan(result) else float.hex(result))
-    return flat
 
 
 def context(count):
@@ -238,16 +227,9 @@ def test_next_and_collect_agree_bit_for_bit(cls, names, defaults, data):
             given_lengths[name] = data.draw(lengths, label=name)
 
     bars = [OhlcvBar(open=v, high=v, low=v, close=v, volume=v) for v in bar_values]
-    ctx = Ctx(Ohlcv.from_bars(bars))
-    indicator = cls(ctx)
-    streamed = []
-    for index in range(len(bars)):
-        ctx.next()
-        # Past the end of the source list collect sees NaN, as an omitted source.
-        source = {names[0]: sources[index]} if index < len(sources) else {}
-        streamed.append(indicator.next(**source, **given_lengths))
-    batch = cls(Ctx(Ohlcv.from_bars(bars))).collect(sources, **given_lengths)
-    assert bits(batch) == bits(streamed)
+    # Past the end of the source list collect sees NaN, as an omitted source.
+    streamed, batch = next_and_collect(lambda: Ctx(Ohlcv.from_bars(bars)), cls, sources, 0, **given_lengths)
+    assert_same_values(batch, streamed)
 
 
 # ---- Peer libraries and references on a realistic series -----------------------------

@@ -11,6 +11,7 @@ from hypothesis import strategies as st
 
 from _lib import Incr_fn_barssince_dcceac, Incr_fn_cross_7222e8, Incr_fn_crossover_90b170, Incr_fn_crossunder_5ce9b1
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
+from numeric_checks import assert_same_values, next_and_collect
 
 NAN = math.nan
 INF = math.inf
@@ -30,11 +31,6 @@ def streamed(cls, count, args_at):
     while (index := ctx.next()) is not None:
         values.append(obj.next(*args_at(index)))
     return values
-
-
-def assert_identical(actual, expected):
-    """Results are the singletons True, False, None or ints: compare by value and type."""
-    assert [(type(value), value) for value in actual] == [(type(value), value) for value in expected]
 
 
 # ---- Crossing tests ----------------------------------------------------------
@@ -60,17 +56,17 @@ def assert_identical(actual, expected):
 )
 def test_crossings_hand_computed(a, b, crossover, crossunder, cross):
     for cls, expected in zip(CROSSINGS, [crossover, crossunder, cross]):
-        assert_identical(cls(context(len(a))).collect(a, b), expected)
-        assert_identical(streamed(cls, len(a), lambda i: (a[i], b[i])), expected)
+        assert_same_values(cls(context(len(a))).collect(a, b), expected)
+        assert_same_values(streamed(cls, len(a), lambda i: (a[i], b[i])), expected)
 
 
 @pytest.mark.parametrize("cls", CROSSINGS)
 def test_crossing_lists_are_indexed_independently_and_na_past_their_end(cls):
     # The shorter list gives NaN from bar 2 on, so those bars are None; bar 1 rises through.
     rose = cls is not Incr_fn_crossunder_5ce9b1
-    assert_identical(cls(context(4)).collect([1.0, 3.0, 1.0, 3.0], [2.0, 2.0]), [False, rose, None, None])
-    assert_identical(cls(context(2)).collect(), [None, None])
-    assert_identical([cls(context(1)).next()], [None])
+    assert_same_values(cls(context(4)).collect([1.0, 3.0, 1.0, 3.0], [2.0, 2.0]), [False, rose, None, None])
+    assert_same_values(cls(context(2)).collect(), [None, None])
+    assert_same_values([cls(context(1)).next()], [None])
 
 
 @pytest.mark.parametrize("cls", CROSSINGS)
@@ -82,7 +78,7 @@ def test_crossing_collect_after_next_uses_the_lists_from_the_current_bar_on(cls)
     assert obj.next(5.0, 5.0) is False
     # Bar 1 compares 1 < 2 against the 5 = 5 of the call above; a[0] and b[0] are not used.
     expected = {Incr_fn_crossover_90b170: [False, True], Incr_fn_crossunder_5ce9b1: [True, False]}
-    assert_identical(obj.collect(a, b), expected.get(cls, [False, True]))
+    assert_same_values(obj.collect(a, b), expected.get(cls, [False, True]))
 
 
 @pytest.mark.parametrize("cls", CROSSINGS)
@@ -138,9 +134,9 @@ def test_crossings_agree_with_the_pandas_recipe(cls, recipe):
 )
 def test_barssince_hand_computed(conditions, expected):
     count = len(expected)
-    assert_identical(Incr_fn_barssince_dcceac(context(count)).collect(conditions), expected)
+    assert_same_values(Incr_fn_barssince_dcceac(context(count)).collect(conditions), expected)
     at = lambda i: (conditions[i],) if i < len(conditions) else ()
-    assert_identical(streamed(Incr_fn_barssince_dcceac, count, at), expected)
+    assert_same_values(streamed(Incr_fn_barssince_dcceac, count, at), expected)
 
 
 def test_barssince_condition_kinds():
@@ -194,18 +190,7 @@ def test_next_bar_by_bar_gives_what_collect_gives(cls, data):
         lists = [data.draw(st.lists(SOURCE, max_size=count + 2), label=label) for label in ("source1", "source2")]
     split = data.draw(st.integers(0, count), label="bars stepped with next before collect")
 
+    # Past a list's end next gets na, as collect does: NaN for a source, None for a condition.
     na = None if cls is Incr_fn_barssince_dcceac else NAN
-
-    def args_at(index):
-        # Past a list's end next gets na, as collect does: NaN for a source, None for a condition.
-        return tuple(values[index] if index < len(values) else na for values in lists)
-
-    expected = streamed(cls, count, args_at)
-    ctx = context(count)
-    obj = cls(ctx)
-    mixed = []
-    for _ in range(split):
-        mixed.append(obj.next(*args_at(ctx.next())))
-    mixed += obj.collect(*lists)
-    assert_identical(mixed, expected)
-    assert ctx.is_initialized == (count > 0)
+    expected, mixed = next_and_collect(lambda: context(count), cls, tuple(lists), split, missing=na)
+    assert_same_values(mixed, expected)

@@ -10,6 +10,7 @@ from kovalt_core import Ctx, CtxSkip, Ohlcv, OhlcvBar, Sym, SymKind, Timeframe
 
 UTC = dt.timezone.utc
 START = dt.datetime(2024, 1, 1, tzinfo=UTC)
+NO_BAR = "^no bar at the context's bar index 0$"
 
 
 def series(count, timeframe=None):
@@ -25,7 +26,7 @@ def test_empty_context():
     assert (len(ctx), ctx.next(), list(ctx), ctx.bar_index, ctx.is_initialized) == (0, None, [], 0, False)
     assert str(ctx.sym) == "Sym(ticker_id=None, id=None, kind=Unknown)"
     assert len(ctx.ohlcv) == 0 and str(ctx.ohlcv.timeframe) == "?"
-    with pytest.raises(RuntimeError):
+    with pytest.raises(RuntimeError, match=NO_BAR):
         ctx.bar
     with pytest.raises(RuntimeError, match="^Unknown timeframe$"):
         ctx.annualization_factor
@@ -76,6 +77,7 @@ def test_bars_pushed_later_are_stepped_to():
         (lambda: CtxSkip.open_time_eq(START + dt.timedelta(days=2)), 2),
         (lambda: CtxSkip.open_time_eq(START + dt.timedelta(hours=1)), 4),
         (lambda: CtxSkip.open_time_geq(START + dt.timedelta(hours=1)), 1),
+        (lambda: CtxSkip.open_time_geq(START + dt.timedelta(days=3)), 3),  # at a bar's open time: that bar
     ],
 )
 def test_skip_targets_from_bar_one(make_skip, expected):

@@ -12,9 +12,11 @@ import pytest
 
 import _lib
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
+from numeric_checks import same_bits
 
 Sma = _lib.Incr_fn_sma_efc602
 UTC = dt.timezone.utc
+NO_BAR = "^no bar at the context's bar index 0$"
 
 
 def context(count=5):
@@ -24,10 +26,6 @@ def context(count=5):
         for i in range(count)
     ]
     return Ctx(Ohlcv.from_bars(bars))
-
-
-def same(a, b):
-    return all((x == y) or (math.isnan(x) and math.isnan(y)) for x, y in zip(a, b, strict=True))
 
 
 @pytest.mark.parametrize(
@@ -110,7 +108,10 @@ def test_next_argument_errors_leave_the_object_untouched(args, kwargs, error, me
         assert str(raised.value) == message
     else:
         assert not str(raised.value).startswith("argument")
-    assert sma.next(4.0, 1) == 4.0  # no element was appended by the failed call
+    # A length of 2 reads the previous element: had the failed call appended its
+    # source, the window would hold it and the average be a number.
+    assert math.isnan(sma.next(4.0, 2))
+    assert sma.next(6.0, 2) == 5.0
 
 
 @pytest.mark.parametrize(
@@ -140,9 +141,9 @@ def test_a_step_without_a_bar_changes_nothing():
     bars = Ohlcv()
     ctx = Ctx(bars)
     sma = Sma(ctx)
-    with pytest.raises(RuntimeError):
+    with pytest.raises(RuntimeError, match=NO_BAR):
         sma.next(5.0, 2)
-    with pytest.raises(RuntimeError):
+    with pytest.raises(RuntimeError, match=NO_BAR):
         sma.next(7.0, 2)
     bars.push(OhlcvBar(close=1.0))
     # Had the failed calls appended their sources, the window would hold 7.0.
@@ -168,7 +169,7 @@ def test_collect_takes_list_elements_by_bar_index():
     assert sma.next(100.0, 1) == 100.0
     assert sma.collect([100.0, 2.0, 3.0], 1)[:2] == [2.0, 3.0]  # element 0 belongs to bar 0
     fresh = Sma(context(3))
-    assert same(fresh.collect([], 1), [math.nan] * 3)
+    assert same_bits(fresh.collect([], 1), [math.nan] * 3)
 
 
 @pytest.mark.parametrize(
@@ -207,7 +208,7 @@ def test_no_argument_classes_and_the_script_entry():
     assert main.next() is None
     assert main.collect() == {"alerts": [], "locals": {}}
     assert list(main.collect()) == ["alerts", "locals"]
-    with pytest.raises(RuntimeError):
+    with pytest.raises(RuntimeError, match=NO_BAR):
         _lib.Incr_fn_main_3f2f38(Ctx()).next()
 
 

@@ -2,12 +2,11 @@
 of worked cases (bit for bit: NaN is NaN and the sign of zeros and infinities
 counts)."""
 
-import math
-
 import pytest
 
 import kovalt_core
 from kovalt_core import Timeframe
+from numeric_checks import same_bits
 
 NAN = float("nan")
 INF = float("inf")
@@ -49,12 +48,6 @@ def test_registration_order_and_signatures():
     for name, signature in SIGNATURES.items():
         function = getattr(kovalt_core, name)
         assert function.__text_signature__ == signature and function.__module__ == "kovalt_core"
-
-
-def same(actual, expected):
-    if math.isnan(expected):
-        return math.isnan(actual)
-    return actual == expected and math.copysign(1.0, actual) == math.copysign(1.0, expected)
 
 
 CASES = [
@@ -126,6 +119,7 @@ CASES = [
     ("max_drawdown_from_equity", ([-5.0, -10.0],), 0.0),
     ("max_drawdown_from_equity", ([100.0, NAN, 50.0],), 0.5),
     ("max_drawdown_from_equity", ([100.0, -20.0],), 1.2),
+    ("max_drawdown_from_equity", ([0.0, -1.0],), 0.0),  # a peak of 0 is no positive peak
 ]
 
 
@@ -133,7 +127,7 @@ CASES = [
 def test_metric_values(name, args, expected):
     actual = getattr(kovalt_core, name)(*args)
     assert type(actual) is float
-    assert same(actual, expected), (actual, expected)
+    assert same_bits(actual, float(expected)), (actual, expected)
 
 
 @pytest.mark.parametrize(

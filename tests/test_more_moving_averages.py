@@ -16,6 +16,7 @@ from _lib import (
     Incr_fn_tema_3d0e79 as Tema,
 )
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
+from numeric_checks import assert_same_values, bits, next_and_collect
 
 NAN = math.nan
 INF = math.inf
@@ -30,11 +31,6 @@ CLASSES = [
     (Momentum, ("_15173_src", "_15174_length"), 10),
 ]
 IDS = ["dema", "fwma", "tema", "momentum"]
-
-
-def bits(values):
-    """Floats in a form that compares bit for bit, every NaN alike."""
-    return ["nan" if math.isnan(v) else float.hex(v) for v in values]
 
 
 def context(count):
@@ -212,18 +208,12 @@ lengths = st.one_of(st.just(OMIT), st.none(), st.integers(-6, 20),
 def test_next_and_collect_agree_bit_for_bit(cls, names, default, bar_values, sources, length):
     bars = [OhlcvBar(open=v, high=v, low=v, close=v, volume=v) for v in bar_values]
     arguments = [] if length is OMIT else [length]
-    ctx = Ctx(Ohlcv.from_bars(bars))
-    indicator = cls(ctx)
-    streamed = []
-    for index in range(len(bars)):
-        ctx.next()
-        # Past the end of the source list collect sees NaN, as an omitted source.
-        if index < len(sources):
-            streamed.append(indicator.next(sources[index], *arguments))
-        else:
-            streamed.append(indicator.next(**{names[1]: length} if arguments else {}))
-    batch = cls(Ctx(Ohlcv.from_bars(bars))).collect(sources, *arguments)
-    assert bits(batch) == bits(streamed)
+    # Past the end of the source list collect sees NaN, as an omitted source: next
+    # is then called without it, the length going by name.
+    streamed, batch = next_and_collect(
+        lambda: Ctx(Ohlcv.from_bars(bars)), cls, sources, 0, scalars=arguments, scalar_names=names[1 : 1 + len(arguments)]
+    )
+    assert_same_values(batch, streamed)
 
 
 # ---- Peer libraries on a realistic series -------------------------------------------

@@ -21,17 +21,13 @@ from _lib import (
     Incr_fn_wma_840759 as Wma,
 )
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
+from numeric_checks import assert_same_values, bits, next_and_collect
 
 NAN = math.nan
 OMIT = object()  # an argument left out of the call
 
 WITH_LENGTH = [Sma, Ema, Rma, Wma, Lwma, Hma, Vwma]
 ALL = [Swma, *WITH_LENGTH]
-
-
-def bits(values):
-    """Floats in a form that compares bit for bit, every NaN alike."""
-    return ["nan" if math.isnan(v) else float.hex(v) for v in values]
 
 
 def context(count, volumes=None):
@@ -212,22 +208,13 @@ lengths = st.one_of(st.just(OMIT), st.none(), st.integers(-4, 20),
 def test_next_and_collect_agree_bit_for_bit(cls, volumes, sources, length):
     bars = [OhlcvBar(open=1.0, high=2.0, low=0.5, close=1.5, volume=v) for v in volumes]
     arguments = [] if cls is Swma or length is OMIT else [length]
-
-    stepped_ctx = Ctx(Ohlcv.from_bars(bars))
-    stepped = cls(stepped_ctx)
-    streamed = []
-    for index in range(len(bars)):
-        stepped_ctx.next()
-        # Past the end of the source list collect sees NaN, as an omitted source.
-        if index < len(sources):
-            streamed.append(stepped.next(sources[index], *arguments))
-        elif arguments:
-            streamed.append(stepped.next(**{PARAMETERS[cls][1]: length}))
-        else:
-            streamed.append(stepped.next())
-
-    batch = cls(Ctx(Ohlcv.from_bars(bars))).collect(sources, *arguments)
-    assert bits(batch) == bits(streamed)
+    # Past the end of the source list collect sees NaN, as an omitted source: next
+    # is then called without it, the length going by name.
+    streamed, batch = next_and_collect(
+        lambda: Ctx(Ohlcv.from_bars(bars)), cls, sources, 0,
+        scalars=arguments, scalar_names=PARAMETERS[cls][1 : 1 + len(arguments)],
+    )
+    assert_same_values(batch, streamed)
 
 
 # ---- Peer libraries on a realistic series --------------------------------------

@@ -2,7 +2,6 @@
 
 import math
 import random
-import struct
 
 import numpy
 import pytest
@@ -11,9 +10,9 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 from talipp.indicators import RSI
 
-from _lib import Incr_fn_rsi_19e63a
+from _lib import Incr_fn_rma_64b925, Incr_fn_rsi_19e63a
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
-from bar_rows import next_and_collect
+from numeric_checks import assert_same_values, next_and_collect
 
 NAN = math.nan
 INF = math.inf
@@ -26,17 +25,6 @@ def context(count):
 
 def rsi(values, *args):
     return Incr_fn_rsi_19e63a(context(len(values))).collect(values, *args)
-
-
-def same_bits(a, b):
-    """Bit-for-bit float equality, any NaN equal to any NaN."""
-    return (a != a and b != b) or struct.pack("<d", a) == struct.pack("<d", b)
-
-
-def assert_same_values(actual, expected):
-    assert len(actual) == len(expected)
-    for index, (a, b) in enumerate(zip(actual, expected)):
-        assert same_bits(a, b), f"step {index}: {a!r} != {b!r}"
 
 
 def random_walk_closes(count, seed=11):
@@ -109,13 +97,31 @@ def test_arguments():
     assert obj.collect() == []
 
 
+def rsi_from_its_averages(values, length):
+    """The RSI put together by its rule from the running-average class: Wilder's
+    average of the gains max(x - x[1], 0) and of the losses max(x[1] - x, 0), then
+    100 - 100 / (1 + up / down). The average class has its own hand-computed cases
+    for lengths of 0 and below."""
+    changes = [NAN] + [current - previous for previous, current in zip(values, values[1:])]
+    gains = [NAN if math.isnan(c) else max(c, 0.0) for c in changes]
+    losses = [NAN if math.isnan(c) else max(-c, 0.0) for c in changes]
+    up, down = (numpy.array(Incr_fn_rma_64b925(context(len(values))).collect(s, length)) for s in (gains, losses))
+    with numpy.errstate(divide="ignore", invalid="ignore"):
+        return (100.0 - 100.0 / (1.0 + up / down)).tolist()
+
+
 @pytest.mark.parametrize("length", [0, -1, -14, 10**15, -(10**15), 2**63 - 1, -(2**63)])
-def test_odd_lengths_finish(length):
+def test_odd_lengths_give_what_the_rule_computes(length):
     values = random_walk_closes(50)
     results = rsi(values, length)
-    assert len(results) == 50
     if length > 50:
         assert all(math.isnan(value) for value in results)
+    elif length == 0:
+        assert all(math.isnan(value) for value in results)  # an average over no window has no value
+    else:
+        # Below 0 the averages never wait and weigh with alpha 1 / length.
+        assert sum(math.isnan(value) for value in results) == 1  # the first step has no change
+    assert_same_values(results, rsi_from_its_averages(values, length))
 
 
 # ---- Streaming equals collect ------------------------------------------------

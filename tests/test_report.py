@@ -1,7 +1,15 @@
 """The printed report of a backtest and the Pine Script export."""
 
 import datetime as dt
+import fcntl
+import os
+import pathlib
+import pty
 import re
+import struct
+import subprocess
+import sys
+import termios
 
 import pytest
 
@@ -13,22 +21,22 @@ START_MS = 1704067200000
 HOUR_MS = 3600000
 
 
-def instrument(currency="USD"):
+def instrument(currency="USD", min_tick=0.01):
     sym = Sym()
-    sym.min_tick = 0.01
+    sym.min_tick = min_tick
     sym.min_qty = 1.0
     sym.currency = currency
     return sym
 
 
-def backtest_over(closes, currency="USD", **settings):
+def backtest_over(closes, currency="USD", min_tick=0.01, **settings):
     bars = [
         OhlcvBar(START + dt.timedelta(hours=i), START + dt.timedelta(hours=i + 1), close, close, close, close, 10)
         for i, close in enumerate(closes)
     ]
     series = Ohlcv.from_bars(bars)
     series.timeframe = Timeframe.Hours(1)
-    return Backtest(Ctx(series, instrument(currency)), **settings)
+    return Backtest(Ctx(series, instrument(currency, min_tick)), **settings)
 
 
 FRESH_METRICS = """\
@@ -103,6 +111,183 @@ def test_report_after_trades_shows_figures_and_a_chart(capfd):
     chart = printed.splitlines()[-16:]
     assert all(BRAILLE_ROW.match(line) for line in chart[:15])
     assert chart[0].endswith(" 1050.0") and chart[14].endswith(" 1000.0")
+
+
+# Bought 10 at 100, sold at 90 (-100); bought 10 at 90, sold at 95 (+50).
+LOSING_TRADE = (
+    [100.0, 100.0, 90.0, 90.0, 95.0, 95.0],
+    0.01,
+    [10, -10, 10, -10, None, None],
+    """\
++--------------------------+------------+
+| Metric                   | Value      |
++==========================+============+
+| Net Profit               | -50.00 USD |
+|                          | -5.00%     |
++--------------------------+------------+
+| Gross Profit             | 50.00 USD  |
+|                          | 5.00%      |
++--------------------------+------------+
+| Gross Loss               | 100.00 USD |
+|                          | 10.00%     |
++--------------------------+------------+
+| Sharpe Ratio             | -13.721    |
++--------------------------+------------+
+| Sortino Ratio            | NaN        |
++--------------------------+------------+
+| Profit Factor            | 0.500      |
++--------------------------+------------+
+| Open P/L                 | 0.00 USD   |
++--------------------------+------------+
+| Total Closed Trades      | 2          |
++--------------------------+------------+
+| Number Winning Trades    | 1          |
++--------------------------+------------+
+| Number Losing Trades     | 1          |
++--------------------------+------------+
+| % Profitable             | 50.00%     |
++--------------------------+------------+
+| Avg Trade                | -25.00 USD |
++--------------------------+------------+
+| Avg Winning Trade        | 50.00 USD  |
++--------------------------+------------+
+| Avg Losing Trade         | 100.00 USD |
++--------------------------+------------+
+| Ratio Avg Win / Avg Loss | 0.50       |
++--------------------------+------------+
+| Expectancy               | -0.25      |
++--------------------------+------------+
+""",
+    """\
+┌───────────────────┬─────────────────────┬──────────────┬───────────────┬────────────┐
+│ Net Profit        ┆ Total Closed Trades ┆ % Profitable ┆ Profit Factor ┆ Avg Trade  │
+├╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌┼╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌┼╌╌╌╌╌╌╌╌╌╌╌╌╌╌┼╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌┼╌╌╌╌╌╌╌╌╌╌╌╌┤
+│ -50.00 USD -5.00% ┆ 2                   ┆ 50.00%       ┆ 0.500         ┆ -25.00 USD │
+└───────────────────┴─────────────────────┴──────────────┴───────────────┴────────────┘
+""",
+)
+
+# On a tick of 0.125: a win of 2 x 0.625 = 1.25, losses of 10 and 10, and an open
+# trade up 0.125. Four cells are exact ties and round half to even: the gross profit
+# share 0.125% ("0.12%"), the open profit 0.125 ("0.12 USD"), the profit factor
+# 1.25 / 20 = 0.0625 ("0.062") and the win-loss ratio 1.25 / 10 = 0.125 ("0.12").
+# Halves away from zero would print 0.13%, 0.13 USD, 0.063 and 0.13.
+TIES = (
+    [100.0, 100.0, 100.625, 100.0, 90.0, 90.0, 80.0, 80.0, 80.125],
+    0.125,
+    [2, -2, 1, -1, 1, -1, 1, None, None],
+    """\
++--------------------------+------------+
+| Metric                   | Value      |
++==========================+============+
+| Net Profit               | -18.75 USD |
+|                          | -1.88%     |
++--------------------------+------------+
+| Gross Profit             | 1.25 USD   |
+|                          | 0.12%      |
++--------------------------+------------+
+| Gross Loss               | 20.00 USD  |
+|                          | 2.00%      |
++--------------------------+------------+
+| Sharpe Ratio             | -40.721    |
++--------------------------+------------+
+| Sortino Ratio            | -3608.079  |
++--------------------------+------------+
+| Profit Factor            | 0.062      |
++--------------------------+------------+
+| Open P/L                 | 0.12 USD   |
++--------------------------+------------+
+| Total Closed Trades      | 3          |
++--------------------------+------------+
+| Number Winning Trades    | 1          |
++--------------------------+------------+
+| Number Losing Trades     | 2          |
++--------------------------+------------+
+| % Profitable             | 25.00%     |
++--------------------------+------------+
+| Avg Trade                | -6.25 USD  |
++--------------------------+------------+
+| Avg Winning Trade        | 1.25 USD   |
++--------------------------+------------+
+| Avg Losing Trade         | 10.00 USD  |
++--------------------------+------------+
+| Ratio Avg Win / Avg Loss | 0.12       |
++--------------------------+------------+
+| Expectancy               | -0.62      |
++--------------------------+------------+
+""",
+    """\
+┌───────────────────┬─────────────────────┬──────────────┬───────────────┬───────────┐
+│ Net Profit        ┆ Total Closed Trades ┆ % Profitable ┆ Profit Factor ┆ Avg Trade │
+├╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌┼╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌┼╌╌╌╌╌╌╌╌╌╌╌╌╌╌┼╌╌╌╌╌╌╌╌╌╌╌╌╌╌╌┼╌╌╌╌╌╌╌╌╌╌╌┤
+│ -18.75 USD -1.88% ┆ 3                   ┆ 25.00%       ┆ 0.062         ┆ -6.25 USD │
+└───────────────────┴─────────────────────┴──────────────┴───────────────┴───────────┘
+""",
+)
+
+
+@pytest.mark.parametrize("closes, min_tick, sizes, metrics, summary", [LOSING_TRADE, TIES], ids=["losing", "ties"])
+def test_report_goldens(capfd, closes, min_tick, sizes, metrics, summary):
+    backtest = backtest_over(closes, min_tick=min_tick)
+    backtest.signal_list([None if size is None else Signal.Size(size) for size in sizes])
+    backtest.display()
+    assert capfd.readouterr().out.startswith(metrics + summary)
+
+
+ESCAPE = re.compile("\x1b\\[[0-9;]*m")
+
+
+def printed_on_a_terminal(code, columns):
+    """What `code` prints in a new interpreter whose standard output is a
+    terminal `columns` wide that takes colours."""
+    controller, terminal = pty.openpty()
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 50, columns, 0, 0))
+    environment = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "COLUMNS")}
+    environment["TERM"] = "xterm"
+    process = subprocess.Popen(
+        [sys.executable, "-c", code], stdout=terminal, stderr=subprocess.PIPE, env=environment,
+        cwd=pathlib.Path(__file__).parent,
+    )
+    os.close(terminal)
+    chunks = []
+    while True:
+        try:
+            chunk = os.read(controller, 65536)
+        except OSError:  # the other side closed: the process is done writing
+            break
+        if not chunk:
+            break
+        chunks.append(chunk)
+    _, errors = process.communicate()
+    os.close(controller)
+    assert process.returncode == 0, errors.decode()
+    return b"".join(chunks).decode().replace("\r\n", "\n")
+
+
+def test_display_on_a_terminal_colours_the_summary_values_and_takes_its_width():
+    printed = printed_on_a_terminal(
+        "from kovalt_core import Signal\n"
+        "from test_report import backtest_over\n"
+        "backtest = backtest_over([100.0, 100.0, 105.0, 105.0, 105.0])\n"
+        "backtest.signal_list([Signal.Size(10), None, Signal.Size(-10), None, None])\n"
+        "backtest.display()\n",
+        columns=100,
+    )
+    lines = printed.splitlines()
+    top = next(index for index, line in enumerate(lines) if line.startswith("┌"))
+    metrics, summary, chart = lines[:top], lines[top : top + 5], lines[top + 5 :]
+    assert len(metrics) == 38 and len(chart) == 16
+    assert all(len(ESCAPE.sub("", line)) == 100 for line in metrics + summary)
+    # Colour codes only around the summary's values.
+    assert not any(ESCAPE.search(line) for line in metrics + summary[:3] + summary[4:] + chart)
+    values = [cell.strip() for cell in summary[3].strip("│").split("┆")]
+    assert values == [
+        "\x1b[32m50.00 USD 5.00%\x1b[39m",  # net profit above 0: green
+        "\x1b[37m1\x1b[39m",
+        "\x1b[32m100.00%\x1b[39m",  # profitable share above one half: green
+        "\x1b[37mNaN\x1b[39m",  # no loss, no profit factor: white
+        "\x1b[37m50.00 USD\x1b[39m",
+    ]
 
 
 def test_money_without_a_currency_and_zero_capital(capfd):

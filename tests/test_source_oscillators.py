@@ -2,8 +2,8 @@
 oscillators, the awesome oscillator, Williams %R, the relative volatility index,
 the money flow index, TRIX and the true strength index."""
 
+import itertools
 import math
-import struct
 
 import numpy
 import pytest
@@ -14,7 +14,8 @@ from talipp.indicators import AO, MACD, TSI, Williams
 from talipp.ohlcv import OHLCV
 
 import _lib
-from bar_rows import context, next_and_collect, random_walk
+from bar_rows import context, random_walk
+from numeric_checks import assert_same_values, bits, next_and_collect, same_bits
 
 Macd = _lib.Incr_fn_macd_82b264
 PriceOscillator = _lib.Incr_fn_price_oscillator_889d9d
@@ -25,6 +26,8 @@ RelativeVolatilityIndex = _lib.Incr_fn_relative_volatility_index_700699
 MoneyFlowIndex = _lib.Incr_fn_money_flow_index_0ad6c4
 Trix = _lib.Incr_fn_trix_a577af
 TrueStrengthIndex = _lib.Incr_fn_true_strength_index_100b5f
+Sma = _lib.Incr_fn_sma_efc602
+Ema = _lib.Incr_fn_ema_2a53d4
 
 NAN = math.nan
 INF = math.inf
@@ -64,17 +67,6 @@ def collected(cls, sources, *args, rows=None):
     return cls(context(rows if rows is not None else plain_rows(len(sources)))).collect(sources, *args)
 
 
-def same_bits(a, b):
-    """Bit-for-bit float equality, any NaN equal to any NaN."""
-    return (a != a and b != b) or struct.pack("<d", a) == struct.pack("<d", b)
-
-
-def assert_same_values(actual, expected):
-    assert len(actual) == len(expected)
-    for index, (a, b) in enumerate(zip(actual, expected)):
-        assert same_bits(a, b), f"step {index}: {a!r} != {b!r}"
-
-
 # ---- Hand-computed values -----------------------------------------------------
 
 # Exponential averages over 1, 2, 3, 4, 5 (seeded by the simple average):
@@ -103,6 +95,26 @@ RVI_2 = [
     100.0 * (0.5 / (0.25 + 0.5)),
     100.0 * (RVI_UP_4 / (RVI_DOWN_4 + RVI_UP_4)),
     100.0 * (RVI_UP_5 / (RVI_DOWN_5 + RVI_UP_5)),
+]
+
+# The relative volatility index with length 3 over 4, 1, 4, 4, 7, 7: every full window
+# (4 1 4, 1 4 4, 4 4 7, 4 7 7) has an exact mean and the deviations 1, 1, -2, so the
+# standard deviation is sqrt(6 / 3) = sqrt(2) from step 3 on. An unchanged source (steps
+# 4 and 6) is not rising: up input 0, down input the deviation, though it is not 0.
+# Up inputs NaN, 0, r, 0, r, 0 and down inputs NaN, NaN, 0, r, 0, r (r = sqrt(2)); each
+# average starts from the simple average of its first three numbers, r / 3: up on step 4,
+# down on step 5; alpha is 1/2.
+ROOT2 = math.sqrt(2.0)
+RVI_UP_5 = 0.5 * (ROOT2 / 3.0) + 0.5 * ROOT2
+RVI_UP_6 = 0.5 * RVI_UP_5 + 0.5 * 0.0
+RVI_DOWN_6 = 0.5 * (ROOT2 / 3.0) + 0.5 * ROOT2
+RVI_3_UNCHANGED = [
+    NAN,
+    NAN,
+    NAN,
+    NAN,
+    100.0 * (RVI_UP_5 / (ROOT2 / 3.0 + RVI_UP_5)),
+    100.0 * (RVI_UP_6 / (RVI_DOWN_6 + RVI_UP_6)),
 ]
 
 # Bars for Williams %R: highs 10, 12, 11 and lows 8, 9, 7.
@@ -143,6 +155,7 @@ def close_rows(*closes):
         # A window whose high equals its low divides by 0.
         (WilliamsPctR, (1,), [5.0, 6.0], FLAT_ROWS, [NAN, INF]),
         (RelativeVolatilityIndex, (2,), [1.0, 3.0, 2.0, 2.0, 5.0], None, RVI_2),
+        (RelativeVolatilityIndex, (3,), [4.0, 1.0, 4.0, 4.0, 7.0, 7.0], None, RVI_3_UNCHANGED),
         # A constant source has no deviation: 0 / (0 + 0).
         (RelativeVolatilityIndex, (2,), [4.0] * 4, None, [NAN] * 4),
         # Money flow index over 2 with volume 10 and source 1, 2, 1, 1, 3: the first step
@@ -182,9 +195,7 @@ def test_omitted_none_and_default_lengths_agree(cls, names, defaults):
     assert_same_values(collected(cls, CLOSES, *[None] * len(defaults), rows=ROWS), omitted)
     assert not all(math.isnan(value) for value in omitted)
     other = tuple(default - 1 for default in defaults)
-    assert [struct.pack("<d", v) for v in stepped(cls, CLOSES, *other, rows=ROWS)] != [
-        struct.pack("<d", v) for v in omitted
-    ]
+    assert bits(stepped(cls, CLOSES, *other, rows=ROWS)) != bits(omitted)
 
 
 @pytest.mark.parametrize(
@@ -225,13 +236,75 @@ def test_signatures_and_argument_names(cls, names, defaults):
         cls(context(plain_rows(2))).collect([1.0, None])
 
 
+def average(cls, values, length):
+    """A running-average class of `_lib` over `values`, one per bar. These classes
+    have hand-computed cases of their own for lengths of 0 and below."""
+    return numpy.array(cls(context(plain_rows(len(values)))).collect([float(v) for v in values], length))
+
+
+def previous(values):
+    """The look-back of one step: NaN, then every value but the last."""
+    return numpy.concatenate([[NAN], values[:-1]])
+
+
+def by_the_rules(cls, length):
+    """What each class computes over ROWS and CLOSES with every length equal to
+    `length` (0 or below), put together from its rule."""
+    src = numpy.array(CLOSES)
+    _, high, low, close, volume = (numpy.array(column) for column in zip(*ROWS))
+    change = src - previous(src)
+    with numpy.errstate(all="ignore"):
+        if cls in (Macd, AbsolutePriceOscillator):
+            # Two averages of one length: a number less itself, or NaN.
+            average_of_src = average(Ema, src, length)
+            return average_of_src - average_of_src
+        if cls is PriceOscillator:
+            average_of_src = average(Ema, src, length)
+            return 100.0 * ((average_of_src - average_of_src) / average_of_src)
+        if cls is AwesomeOscillator:
+            average_of_src = average(Sma, src, length)
+            oscillator = average_of_src - average_of_src
+            return oscillator - previous(oscillator)
+        if cls is WilliamsPctR:
+            # A window of 0 or below compares only the previous value with the current
+            # one: the previous when strictly beyond, else the current.
+            highest = numpy.where(previous(high) > high, previous(high), high)
+            lowest = numpy.where(previous(low) < low, previous(low), low)
+            return 100.0 * (src - highest) / (highest - lowest)
+        if cls is RelativeVolatilityIndex:
+            # The standard deviation has no value for such a length, so every input of
+            # both averages is 0 or NaN: their ratio is 0 / 0 or NaN on every step.
+            return numpy.full(len(src), NAN)
+        if cls is MoneyFlowIndex:
+            # A window sum of length 0 drops what it adds and stays 0; below 0 it drops
+            # nothing and sums every flow so far.
+            positive = volume * numpy.where(change <= 0.0, 0.0, src)
+            negative = volume * numpy.where(change >= 0.0, 0.0, src)
+            if length == 0:
+                positive_sum = negative_sum = numpy.zeros(len(src))
+            else:
+                positive_sum, negative_sum = (numpy.array(list(itertools.accumulate(f))) for f in (positive, negative))
+            return 100.0 - 100.0 / (1.0 + positive_sum / negative_sum)
+        if cls is Trix:
+            logs = numpy.array([math.log(value) for value in close])
+            third = average(Ema, average(Ema, average(Ema, logs, length), length), length)
+            return 10000.0 * (third - previous(third))
+        if cls is TrueStrengthIndex:
+            numerator = average(Ema, average(Ema, change, length), length)
+            denominator = average(Ema, average(Ema, numpy.abs(change), length), length)
+            return 100.0 * (numerator / denominator)
+    raise AssertionError(cls)
+
+
 @pytest.mark.parametrize("cls, names, defaults", CLASSES, ids=ids)
 @pytest.mark.parametrize("length", [0, -1, -14, HUGE, -HUGE, 2**63 - 1, -(2**63)])
-def test_odd_lengths_finish(cls, names, defaults, length):
+def test_odd_lengths_give_what_the_rules_compute(cls, names, defaults, length):
     results = collected(cls, CLOSES, *[length] * len(defaults), rows=ROWS)
     assert len(results) == len(CLOSES)
     if length >= HUGE:
         assert all(math.isnan(value) for value in results)
+    else:
+        assert_same_values(results, by_the_rules(cls, length).tolist())
 
 
 @pytest.mark.parametrize("cls, names, defaults", CLASSES, ids=ids)

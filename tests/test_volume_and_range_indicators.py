@@ -4,7 +4,6 @@ advance/decline ratio, detrended price oscillator, bull/bear power, ease of
 movement and Elder's force index."""
 
 import math
-import struct
 
 import numpy
 import pytest
@@ -18,6 +17,7 @@ from talipp.ohlcv import OHLCV
 import _lib
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
 from bar_rows import context, random_walk
+from numeric_checks import assert_same_floats, next_and_collect
 
 ChaikinMoneyFlow = _lib.Incr_fn_chaikin_money_flow_9acdd9
 ChoppinessIndex = _lib.Incr_fn_choppiness_index_8653e7
@@ -67,17 +67,6 @@ def stepped(cls, rows, *args, **kwargs):
     while ctx.next() is not None:
         values.append(obj.next(*args, **kwargs))
     return values
-
-
-def same_bits(a, b):
-    """Bit-for-bit float equality, any NaN equal to any NaN."""
-    return (a != a and b != b) or struct.pack("<d", a) == struct.pack("<d", b)
-
-
-def assert_same_values(actual, expected):
-    assert len(actual) == len(expected)
-    for index, (a, b) in enumerate(zip(actual, expected)):
-        assert isinstance(a, float) and same_bits(a, float(b)), f"bar {index}: {a!r} != {b!r}"
 
 
 # (open, high, low, close, volume): a rising bar, a falling one, a bar without
@@ -185,8 +174,8 @@ CLOSE_AVERAGE = [NAN, 2.5, ema2(2.5, 2.0), ema2(ema2(2.5, 2.0), 5.5)]
     ids=class_id,
 )
 def test_hand_computed_values(cls, args, rows, expected):
-    assert_same_values(collected(cls, rows, *args), expected)
-    assert_same_values(stepped(cls, rows, *args), expected)
+    assert_same_floats(collected(cls, rows, *args), expected)
+    assert_same_floats(stepped(cls, rows, *args), expected)
 
 
 @pytest.mark.parametrize(
@@ -213,7 +202,7 @@ def test_default_warm_up(cls, first_value):
 
 def test_advance_decline_ratio_without_a_decline_is_the_count_of_advances():
     rows = [(1.0, 2.0, 0.5, 1.0 + 0.1 * (i % 3), 1.0) for i in range(12)]
-    assert_same_values(collected(AdvanceDeclineRatio, rows), [NAN] * 8 + [9.0] * 4)
+    assert_same_floats(collected(AdvanceDeclineRatio, rows), [NAN] * 8 + [9.0] * 4)
 
 
 def test_bull_bear_power_is_the_bar_range_once_its_average_is_defined():
@@ -228,7 +217,7 @@ def test_two_calls_on_one_bar_count_as_two_steps():
     ctx = context(ROWS)
     obj = ElderForceIndex(ctx)
     ctx.next()
-    assert_same_values([obj.next(1), obj.next(1)], [NAN, 0.0])
+    assert_same_floats([obj.next(1), obj.next(1)], [NAN, 0.0])
 
 
 # ---- Arguments ---------------------------------------------------------------
@@ -250,8 +239,8 @@ def test_omitted_none_and_the_default_values_agree(cls, names, defaults):
     rows = random_walk(80)
     expected = collected(cls, rows, *defaults)
     for args, kwargs in variants_of_defaults(names, defaults):
-        assert_same_values(collected(cls, rows, *args, **kwargs), expected)
-        assert_same_values(stepped(cls, rows, *args, **kwargs), expected)
+        assert_same_floats(collected(cls, rows, *args, **kwargs), expected)
+        assert_same_floats(stepped(cls, rows, *args, **kwargs), expected)
 
 
 @pytest.mark.parametrize(
@@ -264,7 +253,7 @@ def test_omitted_none_and_the_default_values_agree(cls, names, defaults):
 )
 def test_ultimate_oscillator_lengths_default_one_by_one(kwargs, lengths):
     rows = random_walk(80)
-    assert_same_values(stepped(UltimateOscillator, rows, **kwargs), collected(UltimateOscillator, rows, *lengths))
+    assert_same_floats(stepped(UltimateOscillator, rows, **kwargs), collected(UltimateOscillator, rows, *lengths))
 
 
 def test_ease_of_movement_divisor_scales_the_result():
@@ -291,7 +280,7 @@ def test_arguments_of_the_wrong_kind_are_refused_and_change_nothing(cls, args, n
         with pytest.raises(TypeError, match=f"^argument '{name}': "):
             method(*args)
     assert not ctx.is_initialized
-    assert_same_values(obj.collect(), collected(cls, ROWS))
+    assert_same_floats(obj.collect(), collected(cls, ROWS))
 
 
 @pytest.mark.parametrize("cls, names, defaults", CLASSES, ids=class_id)
@@ -310,7 +299,7 @@ def test_huge_lengths_never_warm_up(cls, names, defaults, length):
         if "length" not in name:
             continue
         args = defaults[:position] + (length,) + defaults[position + 1 :]
-        assert_same_values(collected(cls, rows, *args), [NAN] * 30)
+        assert_same_floats(collected(cls, rows, *args), [NAN] * 30)
 
 
 @pytest.mark.parametrize("cls", ALL, ids=class_id)
@@ -318,11 +307,11 @@ def test_a_missing_bar_leaves_the_object_as_it_was(cls):
     bars = Ohlcv.from_bars([])
     ctx = Ctx(bars)
     obj = cls(ctx)
-    with pytest.raises(RuntimeError):
+    with pytest.raises(RuntimeError, match="^no bar at the context's bar index 0$"):
         obj.next()
     for row in random_walk(40):
         bars.push(OhlcvBar(None, None, *row))
-    assert_same_values(obj.collect(), collected(cls, random_walk(40)))
+    assert_same_floats(obj.collect(), collected(cls, random_walk(40)))
 
 
 # ---- Streaming equals collect ------------------------------------------------
@@ -356,18 +345,9 @@ def test_next_bar_by_bar_gives_what_collect_gives(cls, data):
     args = data.draw(ARGUMENTS[cls], label="args")
     split = data.draw(st.integers(0, len(rows)), label="bars stepped with next before collect")
 
-    streamed = stepped(cls, rows, *args)
-
-    ctx = context(rows)
-    obj = cls(ctx)
-    mixed = []
-    for _ in range(split):
-        ctx.next()
-        mixed.append(obj.next(*args))
-    mixed += obj.collect(*args)
-    assert (ctx.bar_index, ctx.is_initialized) == (max(len(rows) - 1, 0), bool(rows))
-    assert_same_values(mixed, streamed)
-    assert_same_values(collected(cls, rows, *args), streamed)
+    streamed, mixed = next_and_collect(lambda: context(rows), cls, None, split, scalars=args)
+    assert_same_floats(mixed, streamed)
+    assert_same_floats(collected(cls, rows, *args), streamed)
 
 
 # ---- Peer libraries ----------------------------------------------------------
@@ -469,4 +449,4 @@ def test_advance_decline_ratio_agrees_with_a_numpy_recipe(length):
     with numpy.errstate(divide="ignore", invalid="ignore"):
         theirs = numpy.where(declines == 0, advances, advances / declines)
     theirs = numpy.concatenate([numpy.full(length - 1, NAN), theirs])
-    assert_same_values(collected(AdvanceDeclineRatio, WALK, length), list(theirs))
+    assert_same_floats(collected(AdvanceDeclineRatio, WALK, length), list(theirs))

@@ -3,7 +3,6 @@ lowestbars, highest, lowest, dev, cci and stdev."""
 
 import datetime as dt
 import math
-import struct
 
 import numpy
 import pytest
@@ -15,6 +14,7 @@ from talipp.indicators import ROC, MeanDev, StdDev
 
 import _lib
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
+from numeric_checks import assert_same_values, bits, next_and_collect, same_bits
 
 Cum = _lib.Incr_fn_cum_1ec724
 Change = _lib.Incr_fn_change_e75204
@@ -67,17 +67,6 @@ def stepped(cls, sources, *args):
         ctx.next()
         results.append(indicator.next(source, *args))
     return results
-
-
-def bits(value):
-    """A float by its bits (every NaN alike); ints and None as they are."""
-    if isinstance(value, float):
-        return "nan" if math.isnan(value) else struct.pack("<d", value)
-    return value
-
-
-def same_bits(a, b):
-    return [bits(x) for x in a] == [bits(y) for y in b]
 
 
 def random_walk(count=400, seed=7):
@@ -277,17 +266,8 @@ def test_next_equals_collect(cls, names, default, data):
     if len(names) > 2:
         extra.append(data.draw(flags, label="biased"))
 
-    # Step bar by bar: `Ctx.next()` moves the cursor, then one `next` per bar.
-    ctx = context(bar_count)
-    streamed = cls(ctx)
-    expected = []
-    for index in range(bar_count):
-        ctx.next()
-        source = sources[index] if index < len(sources) else NAN
-        expected.append(streamed.next(source, *extra))
-
-    collected = cls(context(bar_count)).collect(sources, *extra)
-    assert same_bits(collected, expected)
+    expected, collected = next_and_collect(lambda: context(bar_count), cls, sources, 0, scalars=extra, missing=NAN)
+    assert_same_values(collected, expected)
 
 
 # ---- Peer libraries ---------------------------------------------------------------------------

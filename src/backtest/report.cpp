@@ -78,7 +78,7 @@ TerminalColour colour_against(double value, double line) {
 
 } // namespace
 
-std::string metrics_table_text(const Backtest& backtest, const Sym& instrument) {
+std::string metrics_table_text(const Backtest& backtest, const Sym& instrument, const TerminalInfo& terminal) {
     const ReportFigures figures = figures_of(backtest);
     const auto money = [&](double value) { return money_text(value, instrument); };
     TextTable table;
@@ -100,10 +100,10 @@ std::string metrics_table_text(const Backtest& backtest, const Sym& instrument) 
     table.add_row({"Avg Losing Trade", money(figures.average_loss)});
     table.add_row({"Ratio Avg Win / Avg Loss", fixed_decimals(figures.win_loss_ratio, 2)});
     table.add_row({"Expectancy", fixed_decimals(figures.expectancy, 2)});
-    return table.render(stdout_terminal_info());
+    return table.render(terminal);
 }
 
-std::string summary_table_text(const Backtest& backtest, const Sym& instrument) {
+std::string summary_table_text(const Backtest& backtest, const Sym& instrument, const TerminalInfo& terminal) {
     const ReportFigures figures = figures_of(backtest);
     TextTable table(box_drawing_table_style);
     table.set_content_arrangement(ContentArrangement::dynamic_full_width);
@@ -116,7 +116,7 @@ std::string summary_table_text(const Backtest& backtest, const Sym& instrument) 
         TableCell(fixed_decimals(figures.profit_factor, 3), colour_against(figures.profit_factor, 1.0)),
         TableCell(money_text(figures.average_trade, instrument), TerminalColour::white),
     });
-    return table.render(stdout_terminal_info());
+    return table.render(terminal);
 }
 
 std::string equity_chart_text(const Backtest& backtest, ChartSize size) {
@@ -139,12 +139,12 @@ void print_line(const std::string& text) {
 }
 
 void print_metrics_table(const Backtest& backtest, const Sym& instrument) {
-    print_line(metrics_table_text(backtest, instrument));
+    print_line(metrics_table_text(backtest, instrument, stdout_terminal_info()));
 }
 
 void display_report(const Backtest& backtest, const Sym& instrument, std::optional<ChartSize> chart_size) {
     print_metrics_table(backtest, instrument);
-    print_line(summary_table_text(backtest, instrument));
+    print_line(summary_table_text(backtest, instrument, stdout_terminal_info()));
     print_line(equity_chart_text(backtest, chart_size.value_or(ChartSize{})));
 }
 

@@ -5,6 +5,7 @@
 
 #include "backtest/backtest.hpp"
 #include "market/sym.hpp"
+#include "render/text_table.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -27,9 +28,11 @@ std::string money_text(double value, const Sym& instrument);
 std::string percent_text(double share);
 
 // The three parts as texts, each without its final newline. The tables adapt
-// to the terminal when the standard output is one.
-std::string metrics_table_text(const Backtest& backtest, const Sym& instrument);
-std::string summary_table_text(const Backtest& backtest, const Sym& instrument);
+// to `terminal`: its width when the output is a terminal, colour codes when it
+// takes them (the summary's values only). The printing operations below pass
+// the facts of the process's standard output.
+std::string metrics_table_text(const Backtest& backtest, const Sym& instrument, const TerminalInfo& terminal);
+std::string summary_table_text(const Backtest& backtest, const Sym& instrument, const TerminalInfo& terminal);
 std::string equity_chart_text(const Backtest& backtest, ChartSize size);
 
 // Writes text + "\n" to the process's standard output and flushes it; a

@@ -172,6 +172,21 @@ double dev_step(SmaState& state, const FloatSeries& x, std::int64_t length);
 // other deviation counts as itself. NaN while the mean is not defined, without
 // a length, for L <= 0, while the window reaches before the first element and
 // when a value in the window is NaN.
+//
+// Why 1e-10 counts as 0: the mean comes from a running window sum, which adds
+// the newest value and drops the oldest on every step and so keeps a little
+// rounding noise. Over a window of equal values the mean then misses them by
+// a few units in the last place, and the squared misses made a tiny positive
+// deviation: Bollinger bands of a flat price did not close on their basis,
+// and %B divided by that noise instead of being 0 / 0. The bound lies far
+// below any price move that matters and above the noise of sums of ordinary
+// prices.
+//
+// Why warm-up gives NaN: until L values have arrived the mean has no value, so
+// there is no deviation to measure. NaN is the library's missing value, the
+// same as every other warm-up, and the indicators built on the deviation
+// (bands, the relative volatility index) pass it on as missing; a stand-in
+// number would look like a real volatility and flow into their results.
 double stdev_step(SmaState& state, const FloatSeries& x, Length length, std::optional<bool> biased);
 
 // ---- Rate of change ---------------------------------------------------------

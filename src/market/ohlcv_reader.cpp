@@ -240,10 +240,6 @@ std::optional<std::uint64_t> ArcOhlcv::find_open_time_geq(Instant time) const {
 
 // ---- New independent series -------------------------------------------------
 
-Ohlcv ArcOhlcv::snapshot() const {
-    return read([](const Ohlcv& record) { return record; });
-}
-
 Ohlcv ArcOhlcv::head(std::uint64_t count) const {
     return read([count](const Ohlcv& record) { return record.head(count); });
 }

@@ -159,7 +159,6 @@ public:
 
     // ---- New independent series, read under the shared lock (Ohlcv has the
     //      same operations; wrap a result in ArcOhlcv to share it).
-    Ohlcv snapshot() const;
     Ohlcv head(std::uint64_t count) const;
     Ohlcv tail(std::uint64_t count) const;
     Ohlcv slice_with_step(std::int64_t start, std::int64_t stop, std::int64_t step) const;

@@ -3,6 +3,8 @@
 // closing line "N passed, N failed".
 #pragma once
 
+#include "base/error.hpp"
+
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -61,9 +63,21 @@ void check_equal(const A& actual, const B& expected, const char* text, const cha
     } while (0)
 #define CHECK_EQ(actual, expected)                                                              \
     ::kovalt::test::check_equal((actual), (expected), #actual ", " #expected, __FILE__, __LINE__)
-#define CHECK_THROWS(expression)                                                                \
+// Passes only when the expression throws the library's error of the given
+// kind (a kovalt::ErrorKind); no error, another kind or any other exception
+// is a failure.
+#define CHECK_THROWS(expression, error_kind)                                                    \
     do {                                                                                        \
-        bool thrown = false;                                                                    \
-        try { (void)(expression); } catch (...) { thrown = true; }                              \
-        if (!thrown) ::kovalt::test::report(__FILE__, __LINE__, "CHECK_THROWS(" #expression ") did not throw"); \
+        const char* outcome = "did not throw";                                                  \
+        try {                                                                                   \
+            (void)(expression);                                                                 \
+        } catch (const ::kovalt::Error& error) {                                                \
+            outcome = error.kind() == (error_kind) ? nullptr : "threw another kind of error";   \
+        } catch (...) {                                                                         \
+            outcome = "threw something other than the library's error";                         \
+        }                                                                                       \
+        if (outcome != nullptr) {                                                               \
+            ::kovalt::test::report(__FILE__, __LINE__,                                          \
+                                   std::string("CHECK_THROWS(" #expression ", " #error_kind ") ") + outcome); \
+        }                                                                                       \
     } while (0)

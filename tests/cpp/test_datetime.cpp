@@ -111,7 +111,7 @@ TEST(civil_fields_that_name_no_moment_are_refused) {
     };
     for (const auto& civil : refused) CHECK(!kovalt::instant_from_civil(civil));
     CHECK(kovalt::instant_from_civil({2024, 2, 29, 23, 59, 59, 999'999'999}).has_value());
-    CHECK_THROWS(utc(2023, 2, 29));
+    CHECK_THROWS(utc(2023, 2, 29), kovalt::ErrorKind::fatal);
 }
 
 TEST(unix_milliseconds_round_toward_minus_infinity) {
@@ -198,7 +198,7 @@ TEST(duration_range_and_unit_conversions) {
     CHECK((Duration::from_weeks(1) == Duration::from_seconds(604'800)));
     CHECK((Duration::max() == Duration::from_parts(9'223'372'036'854'775, 807'000'000)));
     CHECK((Duration::min() == Duration::from_parts(-9'223'372'036'854'775, -807'000'000)));
-    CHECK_THROWS(Duration::from_parts(9'223'372'036'854'775, 808'000'000));
+    CHECK_THROWS(Duration::from_parts(9'223'372'036'854'775, 808'000'000), kovalt::ErrorKind::fatal);
 }
 
 TEST(duration_whole_seconds_and_timedelta_fields) {
@@ -294,5 +294,5 @@ TEST(grid_floor_failures) {
     // The earliest date is a Tuesday: its Monday lies outside the range.
     CHECK_EQ(kovalt::weekday_from_days(kovalt::days_from_civil(kovalt::earliest_year, 1, 1)), 1u);
     CHECK(contains(error_text([] { (void)kovalt::floor_weeks(Instant::earliest(), 1); }), "Monday of the week"));
-    CHECK_THROWS(kovalt::next_midnight(Instant::latest()));
+    CHECK_THROWS(kovalt::next_midnight(Instant::latest()), kovalt::ErrorKind::fatal);
 }

@@ -169,6 +169,7 @@ TEST(metrics_series_and_periods) {
         ROW(max_drawdown_from_equity(Values{100.0, 120.0, 90.0, 130.0}), 0.25), // 30 / 120
         ROW(max_drawdown_from_equity(Values{}), 0.0),
         ROW(max_drawdown_from_equity(Values{-5.0, -10.0}), 0.0), // no positive peak
+        ROW(max_drawdown_from_equity(Values{0.0, -1.0}), 0.0),   // nor is a peak of exactly 0
         ROW(max_drawdown_from_equity(Values{100.0, nan_value, 50.0}), 0.5),
         ROW(max_drawdown_from_equity(Values{100.0, inf, 50.0}), 0.5), // infinities skipped
         ROW(max_drawdown_from_equity(Values{100.0, -20.0}), 1.2),

@@ -183,6 +183,7 @@ TEST(open_time_searches_scan_in_series_order) {
     const Ohlcv series({bar_named(1, std::nullopt), bar_named(2, at(3)), bar_named(3, at(1)), bar_named(4, at(2))});
     CHECK((series.find_open_time_geq(at(2)) == std::optional<std::uint64_t>(1)));
     CHECK((series.find_open_time_geq(at(0)) == std::optional<std::uint64_t>(1)));
+    CHECK((series.find_open_time_geq(at(3)) == std::optional<std::uint64_t>(1))); // at is at or after
     CHECK((series.find_open_time_eq(at(2)) == std::optional<std::uint64_t>(3)));
     CHECK(!series.find_open_time_eq(at(5)) && !series.find_open_time_geq(at(4)));
 }
@@ -444,7 +445,8 @@ TEST(resample_by_duration) {
              "fatal: Bar must have an open time");
     CHECK_THROWS(kovalt::resample_by_duration(std::vector<OhlcvBar>{bar_named(1, Instant::latest()),
                                                                      bar_named(2, Instant::latest())},
-                                              one_hour));
+                                              one_hour),
+                 kovalt::ErrorKind::fatal);
 }
 
 TEST(resample_aligned_to_the_utc_grid) {

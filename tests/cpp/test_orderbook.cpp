@@ -50,6 +50,9 @@ TEST(contract_and_tick_rounding) {
     CHECK(same_bits(round_contracts(1.7, std::nan(""), 0.0), 1.7));
     CHECK(same_bits(round_to_min_tick(std::nan(""), 0.25), 0.0));
     CHECK(same_bits(round_to_min_tick(12.1, 0.25), 12.0));
+    // Half a tick rounds away from zero, not to the even multiple (48.5 ticks to 49).
+    CHECK(same_bits(round_to_min_tick(12.125, 0.25), 12.25));
+    CHECK(same_bits(round_to_min_tick(-12.125, 0.25), -12.25));
     CHECK(same_bits(round_to_min_tick(12.1, std::nan("")), 12.1));
     CHECK(validate_contracts(0.1, 0.1) && !validate_contracts(0.09, 0.1) && !validate_contracts(std::nan(""), 0.1));
     // A lot above 2 units has a quantity scale of 0: whole lots instead.

@@ -110,7 +110,7 @@ TEST(series_optional_integers) {
     n.next(); // repeats the newest element
     CHECK(n[0] == std::optional<std::int64_t>(0));
     // The reserved na marker cannot be stored as a value.
-    CHECK_THROWS(n.push(int64_min));
+    CHECK_THROWS(n.push(int64_min), kovalt::ErrorKind::fatal);
     CHECK_EQ(n.size(), 6u);
 }
 
