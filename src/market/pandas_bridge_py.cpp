@@ -313,8 +313,11 @@ std::optional<FrameColumns> read_frame_columns(const PandasModules& modules, con
     FrameColumns columns;
     py::Ref block_shape = py::Ref::steal(py::check(Py_BuildValue("(iK)", 5, static_cast<unsigned long long>(count))));
     py::Ref time_shape = py::Ref::steal(py::check(Py_BuildValue("(K)", static_cast<unsigned long long>(count))));
-    auto [block, prices] = new_array<double>(modules, block_shape.get(), "float64");
+    // A plain variable, not a structured binding: the lambda below captures it
+    // (clang before 16 cannot capture a structured binding).
+    auto [block, block_data] = new_array<double>(modules, block_shape.get(), "float64");
     columns.price_block = std::move(block);
+    double* const prices = block_data;
     std::array<std::int64_t*, 2> counts{};
     for (std::size_t c = 0; c < 2; ++c) {
         auto [array, data] = new_array<std::int64_t>(modules, time_shape.get(), "int64");
