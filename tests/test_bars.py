@@ -44,12 +44,40 @@ def test_instant_text_fractions(microsecond, text):
 
 @pytest.mark.parametrize(
     "zone",
-    [UTC, zoneinfo.ZoneInfo("UTC"), pytz.utc, dt.timezone(dt.timedelta(0), "Z")],
-    ids=["timezone.utc", "zoneinfo", "pytz", "named-zero-offset"],
+    [
+        UTC,
+        zoneinfo.ZoneInfo("UTC"),
+        zoneinfo.ZoneInfo("Etc/UTC"),
+        pytz.utc,
+        pytz.timezone("Etc/UTC"),
+        dt.timezone(dt.timedelta(0), "Z"),
+    ],
+    ids=["timezone.utc", "zoneinfo", "zoneinfo-etc", "pytz", "pytz-etc", "named-zero-offset"],
 )
-def test_any_zone_with_zero_offset_is_utc(zone):
-    bar = OhlcvBar(open_time=at(5, tz=zone))
-    assert bar.open_time == at(5) and bar.open_time.tzinfo is UTC
+def test_a_zone_whose_offset_is_always_zero_is_utc(zone):
+    for month in (1, 7):
+        time = dt.datetime(2024, month, 1, 5, tzinfo=zone)
+        bar = OhlcvBar(open_time=time)
+        assert bar.open_time == time and bar.open_time.tzinfo is UTC
+
+
+@pytest.mark.parametrize("month", [1, 7], ids=["winter", "summer"])
+@pytest.mark.parametrize(
+    "in_london",
+    [
+        lambda time: time.replace(tzinfo=zoneinfo.ZoneInfo("Europe/London")),
+        pytz.timezone("Europe/London").localize,
+    ],
+    ids=["zoneinfo", "pytz"],
+)
+def test_a_zone_with_daylight_saving_is_refused_at_every_date(in_london, month):
+    # In winter London's offset is zero at that instant, yet a series of London
+    # times would fail at its first summer bar: refused from the start.
+    time = in_london(dt.datetime(2024, month, 1, 8))
+    assert (time.utcoffset() == dt.timedelta(0)) == (month == 1)
+    with pytest.raises(ValueError) as raised:
+        OhlcvBar(open_time=time)
+    assert str(raised.value) == "expected datetime.timezone.utc"
 
 
 @pytest.mark.parametrize(

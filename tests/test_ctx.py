@@ -28,8 +28,9 @@ def test_empty_context():
     assert len(ctx.ohlcv) == 0 and str(ctx.ohlcv.timeframe) == "?"
     with pytest.raises(RuntimeError, match=NO_BAR):
         ctx.bar
-    with pytest.raises(RuntimeError, match="^Unknown timeframe$"):
+    with pytest.raises(RuntimeError) as raised:
         ctx.annualization_factor
+    assert str(raised.value) == "Unknown timeframe"  # a note says what to do
     assert Ctx.__text_signature__ == "(ohlcv=None, sym=None)" and Ctx.__doc__ == ""
 
 
@@ -101,8 +102,9 @@ def test_skip_argument_errors():
         ctx.skip(5)
     with pytest.raises(OverflowError):
         CtxSkip.bars(-1)
-    with pytest.raises(TypeError, match="^argument 'open_time': expected a datetime with non-None tzinfo$"):
+    with pytest.raises(TypeError) as raised:
         CtxSkip.open_time_eq(dt.datetime(2024, 1, 1))
+    assert str(raised.value) == "argument 'open_time': expected a datetime with non-None tzinfo"
     with pytest.raises(TypeError, match="^No constructor defined for CtxSkip$"):
         CtxSkip()
 
@@ -125,8 +127,9 @@ def test_annualization_factor(timeframe, kind, expected):
 
 
 def test_annualization_of_a_period_without_length():
-    with pytest.raises(RuntimeError, match="^Unknown timeframe$"):
+    with pytest.raises(RuntimeError) as raised:
         Ctx(series(1, Timeframe.Ticks(10))).annualization_factor
+    assert str(raised.value) == "Unknown timeframe"
 
 
 def test_values_are_copied_in_and_out():

@@ -2,9 +2,9 @@
 the small value classes LineStyle and Position."""
 
 import importlib.machinery
+import shutil
 import subprocess
 import sys
-import textwrap
 import weakref
 
 import pytest
@@ -96,47 +96,81 @@ def test_reimport_and_second_initialisation_give_the_same_module():
     assert _lib.__all__ == all_before
 
 
+# A sub-interpreter that still loads single-phase modules: 3.12 and later make
+# isolated ones by default, which refuse such a module before its own
+# initialiser runs, so they would never reach the library's check.
 SUBINTERPRETER_SCRIPT = """
 import sys
 try:
     import _interpreters as interpreters
+    interpreter = interpreters.create("legacy")
 except ImportError:
     import _xxsubinterpreters as interpreters
-{main_first}
-interpreter = interpreters.create()
-result = interpreters.run_string(interpreter, "import {module}")
-print("sub:", "ok" if result is None else result)
-{main_last}
-"""
+    interpreter = interpreters.create(isolated=False) if sys.version_info >= (3, 12) else interpreters.create()
 
 
-def run_subinterpreter_script(module, main_first):
-    first = f"import {module}" if main_first else ""
-    last = "" if main_first else f"""
-try:
-    import {module}
-    print("main: ok")
-except ImportError as error:
-    print("main: ImportError", error)
+def import_in_sub():
+    try:
+        failure = interpreters.run_string(interpreter, "import {module}")
+    except Exception as error:  # up to 3.12: RunFailedError naming the error
+        return str(error)
+    return "ok" if failure is None else failure.formatted
+
+
+def import_in_main():
+    try:
+        import {module}
+    except ImportError as error:
+        return "ImportError: " + str(error)
+    return "ok"
+
+
+if {main_first}:
+    print("main:", import_in_main())
+    print("sub:", import_in_sub())
+else:
+    print("sub:", import_in_sub())
+    print("main:", import_in_main())
 """
-    code = SUBINTERPRETER_SCRIPT.format(module=module, main_first=first, main_last=last)
-    done = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True)
-    return done.stdout + done.stderr
+
+REFUSAL = "does not support sub-interpreters: it is already in use by another interpreter of this process"
+
+
+def import_in_two_interpreters(module, main_first):
+    """What importing `module` in the main interpreter and in a sub-interpreter
+    gives, in the order asked for."""
+    code = SUBINTERPRETER_SCRIPT.format(module=module, main_first=main_first)
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    outcome = dict(line.split(": ", 1) for line in done.stdout.splitlines() if line.startswith(("main: ", "sub: ")))
+    assert set(outcome) == {"main", "sub"}, done.stdout + done.stderr
+    return outcome
 
 
 @pytest.mark.parametrize("module", ["kovalt_core", "_lib"])
 def test_a_second_interpreter_is_refused(module):
-    try:
-        import _xxsubinterpreters  # noqa: F401
-    except ImportError:
-        try:
-            import _interpreters  # noqa: F401
-        except ImportError:
-            pytest.skip("this Python has no sub-interpreter module")
-    after_main = run_subinterpreter_script(module, main_first=True)
-    assert "ImportError" in after_main and "sub: ok" not in after_main, after_main
-    sub_first = run_subinterpreter_script(module, main_first=False)
-    assert "main: ImportError" in sub_first, sub_first
+    after_main = import_in_two_interpreters(module, main_first=True)
+    assert after_main["main"] == "ok"
+    assert f"{module} {REFUSAL}" in after_main["sub"] and "ImportError" in after_main["sub"]
+
+    sub_first = import_in_two_interpreters(module, main_first=False)
+    if sys.version_info >= (3, 13):
+        # The interpreter runs a single-phase initialiser in the main
+        # interpreter first when a sub-interpreter imports the module, so the
+        # main interpreter is the first user and the sub-interpreter is refused.
+        assert sub_first["main"] == "ok"
+        assert f"{module} {REFUSAL}" in sub_first["sub"]
+    else:
+        assert sub_first["sub"] == "ok"
+        assert sub_first["main"] == f"ImportError: {module} {REFUSAL}"
+
+
+def test_the_library_exports_only_the_two_module_entry_points():
+    nm = shutil.which("nm")
+    if nm is None or not sys.platform.startswith("linux"):
+        pytest.skip("needs nm and an ELF shared library")
+    listed = subprocess.run([nm, "-D", "--defined-only", kovalt_core.__file__], capture_output=True, text=True, check=True)
+    symbols = {line.split()[-1] for line in listed.stdout.splitlines() if line.strip()}
+    assert symbols == {"PyInit__lib", "PyInit_kovalt_core"}
 
 
 CLASSES = [kovalt_core.LineStyle, kovalt_core.Position]

@@ -189,7 +189,11 @@ def test_to_pandas_and_back_gives_the_same_bars():
     assert str(back.timeframe) == "1h"
 
 
-@pytest.mark.parametrize("zone", ["UTC", zoneinfo.ZoneInfo("UTC"), pytz.utc], ids=["str", "zoneinfo", "pytz"])
+@pytest.mark.parametrize(
+    "zone",
+    ["UTC", zoneinfo.ZoneInfo("UTC"), zoneinfo.ZoneInfo("Etc/UTC"), pytz.utc],
+    ids=["str", "zoneinfo", "zoneinfo-etc", "pytz"],
+)
 def test_from_pandas_reads_every_utc_zone(zone):
     times = pandas.date_range("2024-01-01", periods=3, freq="h", tz=zone)
     frame = pandas.DataFrame({"time": times, "close": [1.0, 2, 3]})
@@ -200,11 +204,23 @@ def test_from_pandas_reads_every_utc_zone(zone):
 
 def test_from_pandas_refuses_other_offsets():
     frame = pandas.DataFrame({"open_time": pandas.date_range("2024-01-01", periods=2, freq="h", tz="Europe/Paris")})
-    with pytest.raises(ValueError, match="^expected datetime.timezone.utc$"):
+    with pytest.raises(ValueError) as raised:
         Ohlcv.from_pandas(frame)
+    assert str(raised.value) == "expected datetime.timezone.utc"
     naive = pandas.DataFrame({"open_time": pandas.date_range("2024-01-01", periods=2, freq="h")})
-    with pytest.raises(TypeError, match="^expected a datetime with non-None tzinfo$"):
+    with pytest.raises(TypeError) as raised:
         Ohlcv.from_pandas(naive)
+    assert str(raised.value) == "expected a datetime with non-None tzinfo"
+
+
+@pytest.mark.parametrize("start", ["2024-01-01", "2024-07-01"], ids=["winter", "summer"])
+@pytest.mark.parametrize("as_list", [False, True], ids=["frame", "list"])
+def test_from_pandas_refuses_a_zone_with_daylight_saving_in_every_season(start, as_list):
+    times = pandas.date_range(start, periods=2, freq="h", tz="Europe/London")
+    source = Columns(open_time=list(times)) if as_list else pandas.DataFrame({"open_time": times})
+    with pytest.raises(ValueError) as raised:
+        Ohlcv.from_pandas(source)
+    assert str(raised.value) == "expected datetime.timezone.utc"
 
 
 class Columns:
@@ -243,6 +259,49 @@ def test_from_pandas_errors(columns, error, message):
         assert str(raised.value) == message
     else:
         assert "open" in str(raised.value)
+
+
+class Rows(Columns):
+    """A stand-in with a length: rows that columns would come from."""
+
+    def __len__(self):
+        return 4
+
+
+DOWNLOAD_COLUMNS = ["Open", "High", "Low", "Close", "Adj Close", "Volume", "Dividends", "Stock Splits"]
+
+
+@pytest.mark.parametrize(
+    "source, message",
+    [
+        (
+            pandas.DataFrame({name: [1.0] * 4 for name in DOWNLOAD_COLUMNS},
+                             index=pandas.date_range("2024-01-01", periods=4, name="Date")),
+            "; its columns begin 'Open', 'High', 'Low', 'Close', 'Adj Close', 'Volume', ...",
+        ),
+        (pandas.DataFrame({"Close": [1.0] * 4}), "; its columns begin 'Close'"),
+        (Rows(), ""),
+        (Rows(open=None, close=None), ""),
+    ],
+    ids=["download-shaped", "one-column", "stand-in", "columns-of-None"],
+)
+def test_from_pandas_refuses_rows_without_any_column(source, message):
+    with pytest.raises(ValueError) as raised:
+        Ohlcv.from_pandas(source)
+    assert str(raised.value) == (
+        "from_pandas found none of the columns 'open_time', 'close_time', 'time', 'open', 'high', 'low', 'close', "
+        "'volume' (lower-case names) in an object of length 4" + message
+    )
+    assert "df.rename(columns=str.lower)" in raised.value.__notes__[0]
+
+
+@pytest.mark.parametrize(
+    "source",
+    [object(), Columns(), pandas.DataFrame({"Close": []}), pandas.DataFrame()],
+    ids=["object", "no-length", "no-rows", "empty-frame"],
+)
+def test_from_pandas_of_nothing_to_lose_is_an_empty_series(source):
+    assert len(Ohlcv.from_pandas(source, Timeframe.Days(1))) == 0
 
 
 def test_from_pandas_converts_the_timeframe_first():

@@ -30,7 +30,7 @@ TradeError invalid_trade_size(double size) { return TradeError{TradeError::Kind:
 Sym checked_sym(const CtxHandle& ctx) {
     Sym sym = ctx.read([](const Ctx& context) { return context.sym; });
     if (std::isnan(sym.min_qty) || std::isnan(sym.min_tick)) {
-        fatal("Ctx Symbol is not suitable for backtesting, min_qty is NaN or min_tick is NaN");
+        fatal(std::string(unsuitable_sym_message));
     }
     return sym;
 }

@@ -50,6 +50,9 @@ struct SignalSchedule {
     std::vector<std::pair<std::uint64_t, Signal>> signals; // (position, signal), positions ascending and distinct
 };
 
+inline constexpr std::string_view unsuitable_sym_message =
+    "Ctx Symbol is not suitable for backtesting, min_qty is NaN or min_tick is NaN";
+
 class Backtest {
 public:
     // Checks the instrument ("Ctx Symbol is not suitable for backtesting,

@@ -28,14 +28,7 @@ namespace kovalt::py {
 template <>
 struct FromPython<SignalListArgument> {
     static bool convert(PyObject* object, SignalListArgument& out) {
-        if (PyUnicode_Check(object)) {
-            PyErr_SetString(PyExc_TypeError, str_as_list_message);
-            return false;
-        }
-        if (!PySequence_Check(object)) {
-            set_conversion_error(object, sequence_target);
-            return false;
-        }
+        if (!check_list_argument(object)) return false;
         SignalSchedule& schedule = out.schedule;
         schedule = {};
         // Most elements are None; only the signals are kept, with their places.
@@ -116,11 +109,27 @@ struct FromPython<SignalMapArgument> {
 namespace kovalt {
 namespace {
 
+// What a new user meets first, each with what to do about it.
+constexpr std::string_view unsuitable_sym_note =
+    "give Ctx a Sym that says how the instrument trades; for a stock: sym = Sym(); sym.kind = SymKind.Stock(); "
+    "sym.min_tick = 0.01; sym.min_qty = 1.0 (fills round to min_tick, order sizes to whole min_qty). "
+    "Sym.BTC_USD() and its siblings are crypto pairs: BTC_USD rounds prices to whole dollars";
+constexpr std::string_view min_qty_note = "min_qty is the smallest order quantity and the quantity step: "
+                                          "1.0 for whole shares, 1e-06 for BTC";
+constexpr std::string_view unknown_timeframe_note =
+    "the Sharpe and Sortino ratios are annualised by the bars' period, and these bars have no length of time "
+    "(timeframe Unknown, Ticks or Ranges): set it with bars.timeframe = Timeframe.Days(1) (or Hours(1), "
+    "Minutes(5), ...), pass timeframe=Timeframe.Days(1) to Ohlcv.from_pandas, or give the factor itself: "
+    "Backtest(ctx, annualization_factor=252.0)";
+
 PyBacktest make_backtest(PyCtx ctx, double initial_capital, bool process_orders_on_close, bool debug,
                          std::optional<double> risk_free_rate, std::optional<double> annualization_factor) {
     const BacktestSettings settings{initial_capital, process_orders_on_close, debug, risk_free_rate,
                                     annualization_factor};
-    BacktestHandle handle(Backtest(ctx.ctx, settings));
+    BacktestHandle handle(with_notes({{unsuitable_sym_message, unsuitable_sym_note},
+                                      {min_qty_not_positive_message, min_qty_note},
+                                      {unknown_timeframe_message, unknown_timeframe_note}},
+                                     [&] { return Backtest(ctx.ctx, settings); }));
     return PyBacktest{std::move(handle), std::move(ctx)};
 }
 

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <exception>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kovalt {
 
@@ -27,10 +30,37 @@ public:
     const std::string& message() const noexcept { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
+    // Lines that tell the caller what to do, shown after the message (notes of
+    // the Python exception); the message itself stays as it is.
+    const std::vector<std::string>& notes() const noexcept { return notes_; }
+    void add_note(std::string note) { notes_.push_back(std::move(note)); }
+
 private:
     ErrorKind kind_;
     std::string message_;
+    std::vector<std::string> notes_;
 };
+
+// A note for the error with exactly this message.
+struct NoteForMessage {
+    std::string_view message;
+    std::string_view note;
+};
+
+// Runs `body`; an error leaving it whose message is one of `notes` carries that
+// note too. Where an error comes from decides what helps, so the note is added
+// by the caller that knows, not where the error is raised.
+template <class Body>
+decltype(auto) with_notes(std::initializer_list<NoteForMessage> notes, Body&& body) {
+    try {
+        return std::forward<Body>(body)();
+    } catch (Error& error) {
+        for (const NoteForMessage& entry : notes) {
+            if (error.message() == entry.message) error.add_note(std::string(entry.note));
+        }
+        throw;
+    }
+}
 
 [[noreturn]] inline void fail(ErrorKind kind, std::string message) {
     throw Error(kind, std::move(message));

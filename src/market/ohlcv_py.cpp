@@ -12,6 +12,11 @@ struct SliceArgument {
     PyObject* slice = nullptr;
 };
 
+// The index of o[index]: a signed 32-bit int, counted from the end when negative.
+struct BarIndex {
+    std::int32_t value = 0;
+};
+
 } // namespace
 } // namespace kovalt
 
@@ -28,12 +33,25 @@ struct kovalt::py::FromPython<kovalt::SliceArgument> {
     static SliceArgument absent(const Default&) { return {}; }
 };
 
+template <>
+struct kovalt::py::FromPython<kovalt::BarIndex> {
+    static bool convert(PyObject* object, BarIndex& out) {
+        if (FromPython<std::int32_t>::convert(object, out.value)) return true;
+        if (PySlice_Check(object)) {
+            add_note("an Ohlcv takes one bar index; for a range of bars use bars.slice(slice(start, stop)), "
+                     "bars.head(count) or bars.tail(count), which give a new Ohlcv");
+        }
+        return false;
+    }
+    static BarIndex absent(const Default&) { return {}; }
+};
+
 namespace kovalt {
 namespace {
 
 ArcOhlcv make_series() { return ArcOhlcv(); }
 std::uint64_t length(const ArcOhlcv& series) { return series.len(); }
-std::optional<OhlcvBar> item(const ArcOhlcv& series, std::int32_t index) { return series.bar_signed(index); }
+std::optional<OhlcvBar> item(const ArcOhlcv& series, BarIndex index) { return series.bar_signed(index.value); }
 
 ArcOhlcv from_bars(std::vector<OhlcvBar> bars) { return ArcOhlcv(Ohlcv(std::move(bars))); }
 

@@ -168,9 +168,14 @@ TimeColumnRead read_time_column_named(PyObject* frame, const char* name) {
     py::Ref column = lookup_column(frame, name);
     if (!column || column.get() == Py_None) return read;
     if (read_times_in_place(column.get(), read)) return read;
-    if (!py::FromPython<std::vector<OptionalInstant>>::convert(column.get(), read.converted)) {
-        py::throw_python_error();
-    }
+    // A refused time gets a note naming this column and the pandas call that
+    // fixes all of it.
+    const bool converted = py::convert_sequence(column.get(), read.converted, [&](PyObject* item, OptionalInstant& value) {
+        if (py::optional_instant_from_python(item, value)) return true;
+        py::add_time_note(item, name);
+        return false;
+    });
+    if (!converted) py::throw_python_error();
     read.view.form = TimeColumnView::Form::instants;
     read.view.instants = read.converted;
     return read;
@@ -181,6 +186,50 @@ TimeColumnRead read_time_column(PyObject* frame, const char* name) {
     if (has_column(frame, name)) return read_time_column_named(frame, name);
     if (has_column(frame, "time")) return read_time_column_named(frame, "time");
     return TimeColumnRead{};
+}
+
+// An object with rows but none of the columns would give an empty series and
+// lose every row without a word, as a frame with capitalised names does. An
+// object without a length (or with none) has no rows to lose.
+void refuse_rows_without_columns(PyObject* frame) {
+    const Py_ssize_t rows = PyObject_Size(frame);
+    if (rows <= 0) {
+        PyErr_Clear();
+        return;
+    }
+    std::string message = "from_pandas found none of the columns 'open_time', 'close_time', 'time', 'open', 'high', "
+                          "'low', 'close', 'volume' (lower-case names) in an object of length " +
+                          std::to_string(rows);
+    if (py::Ref columns = attribute_or_null(frame, "columns")) {
+        constexpr Py_ssize_t shown = 6;
+        py::Ref iterator = py::Ref::steal(PyObject_GetIter(columns.get()));
+        std::string found;
+        Py_ssize_t count = 0;
+        while (iterator) {
+            py::Ref label = py::Ref::steal(PyIter_Next(iterator.get()));
+            if (!label) break;
+            if (count++ == shown) {
+                found += ", ...";
+                break;
+            }
+            py::Ref text = py::Ref::steal(PyObject_Repr(label.get()));
+            const char* utf8 = text ? PyUnicode_AsUTF8AndSize(text.get(), nullptr) : nullptr;
+            if (utf8 == nullptr) break;
+            found += (found.empty() ? "" : ", ") + std::string(utf8);
+        }
+        PyErr_Clear();
+        if (!found.empty()) message += "; its columns begin " + found;
+    }
+    PyErr_SetString(PyExc_ValueError, message.c_str());
+    py::add_note("rename the columns to the lower-case names: df = df.rename(columns=str.lower); a time index "
+                 "becomes the open_time column with df = df.rename_axis(\"open_time\").reset_index()");
+    py::throw_python_error();
+}
+
+bool any_column(const OhlcvColumnViews& columns) {
+    return columns.open_time.form != TimeColumnView::Form::missing ||
+           columns.close_time.form != TimeColumnView::Form::missing || columns.open.present || columns.high.present ||
+           columns.low.present || columns.close.present || columns.volume.present;
 }
 
 } // namespace
@@ -196,8 +245,10 @@ ArcOhlcv ohlcv_from_pandas(py::Object frame, std::optional<Timeframe> timeframe)
     const PriceColumnRead volume = read_price_column(source, "volume");
     const TimeColumnRead open_time = read_time_column(source, "open_time");
     const TimeColumnRead close_time = read_time_column(source, "close_time");
-    ArcOhlcv series(Ohlcv(bars_from_column_views(
-        OhlcvColumnViews{open_time.view, close_time.view, open.view, high.view, low.view, close.view, volume.view})));
+    const OhlcvColumnViews columns{open_time.view, close_time.view, open.view, high.view,
+                                   low.view,       close.view,      volume.view};
+    if (!any_column(columns)) refuse_rows_without_columns(source);
+    ArcOhlcv series(Ohlcv(bars_from_column_views(columns)));
     if (timeframe) series.set_timeframe(*timeframe);
     return series;
 }
@@ -313,8 +364,11 @@ std::optional<FrameColumns> read_frame_columns(const PandasModules& modules, con
     FrameColumns columns;
     py::Ref block_shape = py::Ref::steal(py::check(Py_BuildValue("(iK)", 5, static_cast<unsigned long long>(count))));
     py::Ref time_shape = py::Ref::steal(py::check(Py_BuildValue("(K)", static_cast<unsigned long long>(count))));
-    auto [block, prices] = new_array<double>(modules, block_shape.get(), "float64");
+    // A plain variable, not a structured binding: the lambda below captures it
+    // (clang before 16 cannot capture a structured binding).
+    auto [block, block_data] = new_array<double>(modules, block_shape.get(), "float64");
     columns.price_block = std::move(block);
+    double* const prices = block_data;
     std::array<std::int64_t*, 2> counts{};
     for (std::size_t c = 0; c < 2; ++c) {
         auto [array, data] = new_array<std::int64_t>(modules, time_shape.get(), "int64");

@@ -173,39 +173,52 @@ bool read_numeric_array(PyObject* object, std::vector<double>& out);
 // anything else (nothing read, no error set).
 bool read_float_list(PyObject* object, std::vector<double>& out);
 
-// Any sequence but a str, item by item.
+// Whether `object` is taken as a list: any sequence but a str. Otherwise sets
+// the TypeError that says why.
+inline bool check_list_argument(PyObject* object) {
+    if (PyUnicode_Check(object)) {
+        PyErr_SetString(PyExc_TypeError, str_as_list_message);
+        return false;
+    }
+    if (!PySequence_Check(object)) {
+        set_conversion_error(object, sequence_target);
+        return false;
+    }
+    return true;
+}
+
+// Any sequence but a str, item by item through `convert_item(item, value)`,
+// which leaves the Python error set and returns false to stop.
+template <class T, class ConvertItem>
+bool convert_sequence(PyObject* object, std::vector<T>& out, ConvertItem&& convert_item) {
+    if (!check_list_argument(object)) return false;
+    if constexpr (std::is_same_v<T, double>) {
+        if (read_float_list(object, out) || read_numeric_array(object, out)) return true;
+    }
+    out.clear();
+    // The length is only a hint: a sequence may claim more than it yields,
+    // so the room made up front is capped and the items decide.
+    Py_ssize_t size_hint = PySequence_Size(object);
+    if (size_hint < 0) {
+        PyErr_Clear();
+    } else {
+        out.reserve(std::min<std::size_t>(static_cast<std::size_t>(size_hint), std::size_t{1} << 24));
+    }
+    Ref iterator = Ref::steal(PyObject_GetIter(object));
+    if (!iterator) return false;
+    while (PyObject* raw_item = PyIter_Next(iterator.get())) {
+        Ref item = Ref::steal(raw_item);
+        T value{};
+        if (!convert_item(item.get(), value)) return false;
+        out.push_back(std::move(value));
+    }
+    return !PyErr_Occurred();
+}
+
 template <class T>
 struct FromPython<std::vector<T>> {
     static bool convert(PyObject* object, std::vector<T>& out) {
-        if (PyUnicode_Check(object)) {
-            PyErr_SetString(PyExc_TypeError, str_as_list_message);
-            return false;
-        }
-        if (!PySequence_Check(object)) {
-            set_conversion_error(object, sequence_target);
-            return false;
-        }
-        if constexpr (std::is_same_v<T, double>) {
-            if (read_float_list(object, out) || read_numeric_array(object, out)) return true;
-        }
-        out.clear();
-        // The length is only a hint: a sequence may claim more than it yields,
-        // so the room made up front is capped and the items decide.
-        Py_ssize_t size_hint = PySequence_Size(object);
-        if (size_hint < 0) {
-            PyErr_Clear();
-        } else {
-            out.reserve(std::min<std::size_t>(static_cast<std::size_t>(size_hint), std::size_t{1} << 24));
-        }
-        Ref iterator = Ref::steal(PyObject_GetIter(object));
-        if (!iterator) return false;
-        while (PyObject* raw_item = PyIter_Next(iterator.get())) {
-            Ref item = Ref::steal(raw_item);
-            T value{};
-            if (!FromPython<T>::convert(item.get(), value)) return false;
-            out.push_back(std::move(value));
-        }
-        return !PyErr_Occurred();
+        return convert_sequence(object, out, [](PyObject* item, T& value) { return FromPython<T>::convert(item, value); });
     }
     static std::vector<T> absent(const Default&) { return {}; }
 };

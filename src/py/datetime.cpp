@@ -73,19 +73,30 @@ bool instant_from_python(PyObject* object, Instant& out) {
     }
     Ref tzinfo = Ref::steal(PyObject_GetAttrString(object, "tzinfo"));
     if (!tzinfo) return false;
-    Ref offset;
-    if (tzinfo.get() != Py_None) {
-        offset = Ref::steal(PyObject_CallMethod(object, "utcoffset", nullptr));
-        if (!offset) return false;
-    }
-    if (tzinfo.get() == Py_None || offset.get() == Py_None) {
-        PyErr_SetString(PyExc_TypeError, "expected a datetime with non-None tzinfo");
-        return false;
-    }
     if (tzinfo.get() != module.utc) {
-        const int zero = PyObject_RichCompareBool(offset.get(), module.zero_offset, Py_EQ);
-        if (zero < 0) return false;
-        if (zero == 0) {
+        Ref offset;
+        if (tzinfo.get() != Py_None) {
+            offset = Ref::steal(PyObject_CallMethod(object, "utcoffset", nullptr));
+            if (!offset) return false;
+        }
+        if (tzinfo.get() == Py_None || offset.get() == Py_None) {
+            PyErr_SetString(PyExc_TypeError, "expected a datetime with non-None tzinfo");
+            return false;
+        }
+        // A zone is UTC when its offset is zero at every instant, which is
+        // when it gives zero without an instant, as the bulk pandas path
+        // decides. A zone with daylight saving (Europe/London) gives none, so
+        // it is refused in winter too, not first at a series' first summer bar.
+        Ref zone_offset = Ref::steal(PyObject_CallMethod(tzinfo.get(), "utcoffset", "O", Py_None));
+        if (!zone_offset) return false;
+        bool zero = zone_offset.get() != Py_None;
+        for (PyObject* value : {zone_offset.get(), offset.get()}) {
+            if (!zero) break;
+            const int equal = PyObject_RichCompareBool(value, module.zero_offset, Py_EQ);
+            if (equal < 0) return false;
+            zero = equal == 1;
+        }
+        if (!zero) {
             PyErr_SetString(PyExc_ValueError, "expected datetime.timezone.utc");
             return false;
         }
@@ -110,6 +121,89 @@ bool instant_from_python(PyObject* object, Instant& out) {
     }
     out = *instant;
     return true;
+}
+
+namespace {
+
+// What a refused time is, for the note on how to make it a UTC datetime.
+enum class TimeRefusal { naive, other_zone, number, other };
+
+TimeRefusal refusal_of(PyObject* refused, std::string& zone_name) {
+    const int datetime = PyObject_IsInstance(refused, datetime_module().datetime_class);
+    if (datetime == 1) {
+        Ref tzinfo = Ref::steal(PyObject_GetAttrString(refused, "tzinfo"));
+        Ref offset = tzinfo && tzinfo.get() != Py_None
+                         ? Ref::steal(PyObject_CallMethod(refused, "utcoffset", nullptr))
+                         : Ref();
+        if (!offset || offset.get() == Py_None) return TimeRefusal::naive;
+        Ref name = Ref::steal(PyObject_Str(tzinfo.get()));
+        const char* text = name ? PyUnicode_AsUTF8AndSize(name.get(), nullptr) : nullptr;
+        if (text != nullptr) zone_name = text;
+        return TimeRefusal::other_zone;
+    }
+    if (datetime == 0 && (PyLong_Check(refused) || PyFloat_Check(refused) || PyIndex_Check(refused))) {
+        return TimeRefusal::number;
+    }
+    return TimeRefusal::other;
+}
+
+std::string single_time_note(TimeRefusal refusal, const std::string& zone_name) {
+    switch (refusal) {
+    case TimeRefusal::naive:
+        return "a datetime without a time zone is not taken as UTC on a guess: if it is UTC, "
+               "value.replace(tzinfo=datetime.timezone.utc); if it is local time, "
+               "value.astimezone(datetime.timezone.utc)";
+    case TimeRefusal::other_zone:
+        return "times are UTC, and this datetime is in " + zone_name +
+               " (only a zone whose offset is zero at every date counts as UTC): convert it with "
+               "value.astimezone(datetime.timezone.utc)";
+    case TimeRefusal::number:
+        return "times are UTC datetimes, not numbers: from epoch seconds, "
+               "datetime.datetime.fromtimestamp(seconds, datetime.timezone.utc); "
+               "from epoch milliseconds, divide by 1000 first";
+    case TimeRefusal::other: break;
+    }
+    return {};
+}
+
+std::string column_time_note(TimeRefusal refusal, const std::string& zone_name, std::string_view column) {
+    const std::string name(column);
+    const std::string target = "df[\"" + name + "\"]";
+    const std::string head = "column '" + name + "' of the frame ";
+    switch (refusal) {
+    case TimeRefusal::naive:
+        return head + "holds times without a time zone; if they are UTC: " + target + " = " + target +
+               ".dt.tz_localize(\"UTC\"); if they are an exchange's local times: " + target + " = " + target +
+               ".dt.tz_localize(\"America/New_York\").dt.tz_convert(\"UTC\") (with the exchange's zone)";
+    case TimeRefusal::other_zone:
+        return head + "holds times in " + zone_name + "; convert them: " + target + " = " + target +
+               ".dt.tz_convert(\"UTC\")";
+    case TimeRefusal::number:
+        return head + "holds numbers; from epoch milliseconds: " + target + " = pd.to_datetime(" + target +
+               ", unit=\"ms\", utc=True) (unit=\"s\" for seconds)";
+    case TimeRefusal::other:
+        return head + "must hold UTC datetimes: " + target + " = pd.to_datetime(" + target + ", utc=True)";
+    }
+    return {};
+}
+
+} // namespace
+
+void add_time_note(PyObject* refused, std::string_view column) noexcept {
+    if (!PyErr_Occurred()) return;
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    std::string note;
+    try {
+        std::string zone_name;
+        const TimeRefusal refusal = refusal_of(refused, zone_name);
+        note = column.empty() ? single_time_note(refusal, zone_name) : column_time_note(refusal, zone_name, column);
+    } catch (...) {
+        note.clear(); // no note rather than a second error
+    }
+    PyErr_Clear(); // what looking at the refused value raised
+    PyErr_Restore(type, value, traceback);
+    if (!note.empty()) add_note(note);
 }
 
 PyObject* instant_to_python(Instant instant) {

@@ -12,11 +12,17 @@ namespace kovalt::py {
 inline constexpr std::string_view datetime_target = "PyDateTime";
 inline constexpr std::string_view timedelta_target = "PyDelta";
 
-// A datetime (subclasses included) carrying a time zone whose offset is zero:
-// datetime.timezone.utc, zoneinfo's or pytz's UTC alike. A naive datetime is
-// refused with TypeError "expected a datetime with non-None tzinfo", another
-// offset with ValueError "expected datetime.timezone.utc".
+// A datetime (subclasses included) in a time zone whose offset is zero at
+// every instant (tzinfo.utcoffset(None) is zero): datetime.timezone.utc,
+// zoneinfo's UTC and Etc/UTC, pytz's UTC alike. A naive datetime is refused
+// with TypeError "expected a datetime with non-None tzinfo", any other zone,
+// one with daylight saving at every date, with ValueError "expected
+// datetime.timezone.utc". Sets the error without a note.
 bool instant_from_python(PyObject* object, Instant& out);
+// Adds to the pending refusal of `refused` a note on how to make it a UTC
+// datetime: for a single value, or, with `column`, for the frame column it
+// came from, with the pandas call that fixes the whole column.
+void add_time_note(PyObject* refused, std::string_view column = {}) noexcept;
 // A new datetime with tzinfo datetime.timezone.utc; nanoseconds are truncated
 // to microseconds. Null with the interpreter's error for a year it cannot hold.
 PyObject* instant_to_python(Instant instant);
@@ -29,7 +35,11 @@ bool is_datetime(PyObject* object);
 
 template <>
 struct FromPython<Instant> {
-    static bool convert(PyObject* object, Instant& out) { return instant_from_python(object, out); }
+    static bool convert(PyObject* object, Instant& out) {
+        if (instant_from_python(object, out)) return true;
+        add_time_note(object);
+        return false;
+    }
     static Instant absent(const Default&) { return Instant{}; }
 };
 template <>
@@ -40,17 +50,24 @@ struct ToPython<Instant> {
 // frame made by to_pandas() reads back.
 bool is_not_a_time(PyObject* object);
 
+// None or NaT as no time, else a time by instant_from_python (no note).
+inline bool optional_instant_from_python(PyObject* object, std::optional<Instant>& out) {
+    if (object == Py_None || is_not_a_time(object)) {
+        out.reset();
+        return true;
+    }
+    Instant instant;
+    if (!instant_from_python(object, instant)) return false;
+    out = instant;
+    return true;
+}
+
 template <>
 struct FromPython<std::optional<Instant>> {
     static bool convert(PyObject* object, std::optional<Instant>& out) {
-        if (object == Py_None || is_not_a_time(object)) {
-            out.reset();
-            return true;
-        }
-        Instant instant;
-        if (!instant_from_python(object, instant)) return false;
-        out = instant;
-        return true;
+        if (optional_instant_from_python(object, out)) return true;
+        add_time_note(object);
+        return false;
     }
     static std::optional<Instant> absent(const Default&) { return std::nullopt; }
 };

@@ -6,11 +6,58 @@
 
 namespace kovalt::py {
 
+namespace {
+
+// Fetches the pending error as a normalised exception instance.
+struct PendingError {
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+
+    PendingError() {
+        PyErr_Fetch(&type, &value, &traceback);
+        PyErr_NormalizeException(&type, &value, &traceback);
+        if (traceback && value) PyException_SetTraceback(value, traceback);
+    }
+    void restore() {
+        PyErr_Restore(type, value, traceback);
+        type = value = traceback = nullptr;
+    }
+    ~PendingError() {
+        Py_XDECREF(type);
+        Py_XDECREF(value);
+        Py_XDECREF(traceback);
+    }
+};
+
+} // namespace
+
 void throw_python_error() {
     if (!PyErr_Occurred()) {
         PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
     }
     throw PythonErrorSet{};
+}
+
+void add_note(std::string_view note) noexcept {
+    if (!PyErr_Occurred()) return;
+    PendingError pending;
+    if (pending.value != nullptr) {
+        Ref text = Ref::steal(PyUnicode_FromStringAndSize(note.data(), static_cast<Py_ssize_t>(note.size())));
+        Ref added = text ? Ref::steal(PyObject_CallMethod(pending.value, "add_note", "O", text.get())) : Ref();
+        if (text && !added && PyErr_ExceptionMatches(PyExc_AttributeError)) {
+            PyErr_Clear(); // before 3.11: the list itself
+            Ref notes = Ref::steal(PyObject_GetAttrString(pending.value, "__notes__"));
+            if (!notes) {
+                PyErr_Clear();
+                notes = Ref::steal(PyList_New(0));
+                if (notes && PyObject_SetAttrString(pending.value, "__notes__", notes.get()) != 0) notes = Ref();
+            }
+            if (notes && PyList_Check(notes.get())) PyList_Append(notes.get(), text.get());
+        }
+        PyErr_Clear();
+    }
+    pending.restore();
 }
 
 void set_error(const Error& error) noexcept {
@@ -25,6 +72,7 @@ void set_error(const Error& error) noexcept {
     case ErrorKind::fatal: type = PyExc_RuntimeError; break;
     }
     PyErr_SetString(type, error.message().c_str());
+    for (const std::string& note : error.notes()) add_note(note);
 }
 
 void translate_exception() noexcept {
@@ -66,31 +114,6 @@ void set_conversion_error(PyObject* object, std::string_view target) {
     PyErr_SetString(PyExc_TypeError, message.c_str());
 }
 
-namespace {
-
-// Fetches the pending error as a normalised exception instance.
-struct PendingError {
-    PyObject* type = nullptr;
-    PyObject* value = nullptr;
-    PyObject* traceback = nullptr;
-
-    PendingError() {
-        PyErr_Fetch(&type, &value, &traceback);
-        PyErr_NormalizeException(&type, &value, &traceback);
-        if (traceback && value) PyException_SetTraceback(value, traceback);
-    }
-    void restore() {
-        PyErr_Restore(type, value, traceback);
-        type = value = traceback = nullptr;
-    }
-    ~PendingError() {
-        Py_XDECREF(type);
-        Py_XDECREF(value);
-        Py_XDECREF(traceback);
-    }
-};
-
-} // namespace
 
 void prefix_argument_error(std::string_view name) {
     if (!PyErr_Occurred()) return;
@@ -114,6 +137,11 @@ void prefix_argument_error(std::string_view name) {
     if (!replacement) return; // the failure to build it is the pending error now
     if (PyObject* cause = PyException_GetCause(pending.value)) {
         PyException_SetCause(replacement.get(), cause); // steals the reference
+    }
+    if (Ref notes = Ref::steal(PyObject_GetAttrString(pending.value, "__notes__"))) {
+        if (PyObject_SetAttrString(replacement.get(), "__notes__", notes.get()) != 0) PyErr_Clear();
+    } else {
+        PyErr_Clear();
     }
     Py_INCREF(PyExc_TypeError);
     PyErr_Restore(PyExc_TypeError, replacement.release(), nullptr);

@@ -27,8 +27,14 @@ inline PyObject* check(PyObject* result) {
 // Sets the Python error for the exception being handled; call inside catch (...).
 void translate_exception() noexcept;
 
-// Sets the Python exception of a plain error's kind.
+// Sets the Python exception of a plain error's kind, with its notes.
 void set_error(const Error& error) noexcept;
+
+// Adds a note (PEP 678) to the pending exception: through add_note() where the
+// interpreter has it (3.11 on), else appended to its __notes__ list, which
+// 3.10's tools and pytest read the same way. The pending error is never lost:
+// a note that cannot be added is dropped.
+void add_note(std::string_view note) noexcept;
 
 // The __qualname__ of an object's type, or "<failed to extract type name>".
 std::string type_name_of(PyObject* object);
@@ -38,7 +44,7 @@ void set_conversion_error(PyObject* object, std::string_view target);
 
 // Replaces a pending TypeError (exactly TypeError, not a subclass) by one whose
 // text is "argument '<name>': " followed by the first text, with the same
-// cause. Every other pending error is left as it is.
+// cause and notes. Every other pending error is left as it is.
 void prefix_argument_error(std::string_view name);
 
 // Replaces the pending error by `type(message)` whose __cause__ is the error
