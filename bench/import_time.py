@@ -18,7 +18,7 @@ import subprocess
 import sys
 import tempfile
 
-ROUNDS = 41
+ROUNDS = 61
 PROBE = (
     "import time; started = time.perf_counter(); import {modules}; "
     "print(time.perf_counter() - started)"
@@ -64,11 +64,13 @@ def measure(baseline_dir, current_dir):
 
 
 def report(installed, baseline, baseline_dir):
-    now, then = statistics.median(installed), statistics.median(baseline)
     label = f"baseline build in {baseline_dir}" if baseline_dir else "import colorsys"
-    print(f"import kovalt_core, _lib: {now * 1e3:.3f} ms (median of {ROUNDS} fresh interpreters)")
-    print(f"{label}: {then * 1e3:.3f} ms")
-    print(f"ratio: {now / then:.3f}")
+    # The minimum is the least disturbed by other work on the machine; the
+    # median shows the typical run.
+    for name, pick in [("median", statistics.median), ("minimum", min)]:
+        now, then = pick(installed), pick(baseline)
+        print(f"{name} of {ROUNDS} fresh interpreters: import kovalt_core, _lib {now * 1e3:.3f} ms; "
+              f"{label} {then * 1e3:.3f} ms; ratio {now / then:.3f}")
 
 
 if __name__ == "__main__":

@@ -130,11 +130,8 @@ def fresh_environment(tmp_path_factory):
     """A new virtual environment holding the wheel built from this tree, and mypy."""
     root = tmp_path_factory.mktemp("fresh")
     wheels = root / "wheels"
-    subprocess.run(
-        [sys.executable, "-m", "pip", "wheel", "--quiet", "--no-build-isolation", "--no-deps", "-w", str(wheels), str(ROOT)],
-        check=True,
-        cwd=ROOT,
-    )
+    build = [sys.executable, "-m", "pip", "wheel", "--quiet", "--no-build-isolation", "--no-deps", "-w", str(wheels)]
+    subprocess.run([*build, str(ROOT)], check=True, cwd=ROOT)
     (wheel,) = wheels.glob("kovalt-*.whl")
     environment = root / "env"
     subprocess.run([sys.executable, "-m", "venv", str(environment)], check=True)

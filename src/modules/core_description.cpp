@@ -102,7 +102,8 @@ py::MethodSetContent ohlcv_methods() {
                                         &py::result_type<ArcOhlcv>});
     }
     for (const char* name : {"write_csv", "write_parquet"}) {
-        file_methods.members.push_back({MemberKind::method, name, {param<std::string>("path")}, &py::result_type<void>});
+        file_methods.members.push_back(
+            {MemberKind::method, name, {param<std::string>("path")}, &py::result_type<void>});
     }
     std::vector<py::MethodDescription> declared = py::describe_method_set(file_methods).methods;
     methods.insert(to_pandas + 1, std::make_move_iterator(declared.begin()), std::make_move_iterator(declared.end()));

@@ -92,7 +92,7 @@ class Incr_fn_cum_1ec724:
     """Cumulative sum: the running total of the source; a NaN source gives NaN, and the total starts
     again from 0 after it.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
 
     Result: float.
@@ -106,7 +106,7 @@ class Incr_fn_cum_1ec724:
 class Incr_fn_change_e75204:
     """Change: src - src[1]: the change from the previous step.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
 
     Result: float.
@@ -121,7 +121,7 @@ class Incr_fn_barssince_dcceac:
     """Bars since: the number of steps since the condition was last true (0 on a step where it is
     true).
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         condition: True, False or None (a NumPy bool is accepted, an int is not); None, also when
             omitted, stands for a missing value.
 
@@ -137,7 +137,7 @@ class Incr_fn_roc_74d64e:
     """Rate of change: 100 x (src - src[length]) / src[length]: the change in percent over `length`
     steps.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: how many steps back to compare with; 14 when omitted or None.
 
@@ -153,7 +153,7 @@ class Incr_fn_crossover_90b170:
     """Crossover: whether source1 crossed above source2 on this step: source1 > source2 now and
     source1 <= source2 on the step before.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         source1: the first series; NaN when omitted.
         source2: the second series; NaN when omitted.
 
@@ -169,7 +169,7 @@ class Incr_fn_crossunder_5ce9b1:
     """Crossunder: whether source1 crossed below source2 on this step: source1 < source2 now and
     source1 >= source2 on the step before.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         source1: the first series; NaN when omitted.
         source2: the second series; NaN when omitted.
 
@@ -184,7 +184,7 @@ class Incr_fn_crossunder_5ce9b1:
 class Incr_fn_cross_7222e8:
     """Cross: whether source1 crossed source2 in either direction on this step.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         source1: the first series; NaN when omitted.
         source2: the second series; NaN when omitted.
 
@@ -200,7 +200,7 @@ class Incr_fn_highestbars_07aaa5:
     """Offset of the highest value: where the largest of the last `length` source values lies: 0 for
     the current step, -k for k steps back.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the window; 14 when omitted or None.
 
@@ -216,7 +216,7 @@ class Incr_fn_lowestbars_66f489:
     """Offset of the lowest value: where the smallest of the last `length` source values lies: 0 for
     the current step, -k for k steps back.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the window; 14 when omitted or None.
 
@@ -231,7 +231,7 @@ class Incr_fn_lowestbars_66f489:
 class Incr_fn_highest_4a34ad:
     """Highest value: the largest of the last `length` source values.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the window; 14 when omitted or None.
 
@@ -246,7 +246,7 @@ class Incr_fn_highest_4a34ad:
 class Incr_fn_lowest_109c16:
     """Lowest value: the smallest of the last `length` source values.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the window; 14 when omitted or None.
 
@@ -262,7 +262,7 @@ class Incr_fn_swma_9db850:
     """Symmetric weighted moving average: the average of the last four values with weights 1, 2, 2,
     1 (1/6, 2/6, 2/6, 1/6).
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
 
     Result: float.
@@ -276,7 +276,7 @@ class Incr_fn_swma_9db850:
 class Incr_fn_sma_efc602:
     """Simple moving average: the mean of the last `length` source values.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the number of values averaged; 14 when omitted or None.
 
@@ -293,7 +293,7 @@ class Incr_fn_ema_2a53d4:
     """Exponential moving average: the exponential average of the source with weight 2 / (length +
     1), seeded with the simple average of its first `length` values.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the length of the average; 14 when omitted or None.
 
@@ -310,7 +310,7 @@ class Incr_fn_rma_64b925:
     """Running moving average (Wilder's smoothing): the exponential average of the source with
     weight 1 / length, seeded with the simple average of its first `length` values.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the length of the average; 14 when omitted or None.
 
@@ -326,7 +326,7 @@ class Incr_fn_wma_840759:
     """Weighted moving average: the linearly weighted average of the last `length` values, the
     newest weighing `length` and the oldest 1.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the number of values averaged; 14 when omitted or None.
 
@@ -342,7 +342,7 @@ class Incr_fn_lwma_f1c565:
     """Linearly weighted moving average: the same weights and arithmetic as the weighted moving
     average: the newest of the last `length` values weighs `length`, the oldest 1.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the number of values averaged; 14 when omitted or None.
 
@@ -359,7 +359,7 @@ class Incr_fn_hma_681e10:
     weighted average over trunc(length / 2) minus the weighted average over `length` (windows 7,
     14 and 3 by default).
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the length of the average; 14 when omitted or None.
 
@@ -375,7 +375,7 @@ class Incr_fn_vwma_1af19a:
     """Volume-weighted moving average: the simple average of source x volume over `length` bars
     divided by the simple average of the volumes; the volumes are the bars' own.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the number of bars averaged; 14 when omitted or None.
 
@@ -390,7 +390,7 @@ class Incr_fn_vwma_1af19a:
 class Incr_fn_dev_d9637b:
     """Mean absolute deviation: the mean of |value - mean| over the last `length` source values.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the window; 14 when omitted or None.
 
@@ -405,7 +405,7 @@ class Incr_fn_dev_d9637b:
 class Incr_fn_tr_e0754a:
     """True range: max(high - low, |high - previous close|, |low - previous close|).
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments:
         handle_na: what a bar without a previous close gives: True (also when omitted or None) high
             - low, False NaN.
 
@@ -423,7 +423,7 @@ class Incr_fn_atr_e95e1c:
     """Average true range: Wilder's running average (weight 1 / length) of the true range, seeded
     with the mean of the first `length` true ranges, the first bar's high - low among them.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments:
         length: the length of the average; 14 when omitted or None.
 
     Result: float.
@@ -441,7 +441,7 @@ class Incr_fn_rsi_19e63a:
     averages running with weight 1 / length and seeded with the mean of the first `length`
     changes; 100 when there was no loss.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the length of the averages; 14 when omitted or None.
 
@@ -458,7 +458,7 @@ class Incr_fn_cci_315455:
     """Commodity channel index: (src - SMA(src)) / (0.015 x mean absolute deviation), both over
     `length` values.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the window; 14 when omitted or None.
 
@@ -475,7 +475,7 @@ class Incr_fn_cci_315455:
 class Incr_fn_stdev_ccbd7f:
     """Standard deviation: the standard deviation of the last `length` source values.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the window; there is no default: without a length every value is NaN.
         biased: True (also when omitted or None) divides by length, as a population deviation; False
@@ -494,7 +494,7 @@ class Incr_fn_aroon_008e11:
     """Aroon: 100 x (length - bars since the highest high) / length and the same for the lowest low,
     over a window of the current bar and the `length` bars before it.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments:
         length: the look-back; 14 when omitted or None.
 
     Result: tuple (up, down), each 0 to 100.
@@ -512,7 +512,7 @@ class Incr_fn_supertrend_ff6a0c:
     close crosses them; the line follows the lower band in an up trend and the upper band in a
     down trend.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the middle of the bands, usually hl2 (high + low) / 2; NaN when omitted.
         factor: the width of the bands in average true ranges; a float with no default (NaN when
             omitted), one value for the whole of collect.
@@ -535,7 +535,7 @@ class Incr_fn_awesome_oscillator_e35ef2:
     """Awesome oscillator (change): the change from the previous step of SMA(src, fast_length) -
     SMA(src, slow_length). With the defaults that is the 34-step average minus the 5-step one.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value averaged, usually hl2 (high + low) / 2; NaN when omitted.
         slow_length: the length of the second average; 5 when omitted or None.
         fast_length: the length of the first average; 34 when omitted or None.
@@ -565,7 +565,7 @@ class Incr_fn_bollinger_bands_pct_b_5af48b:
     """Bollinger %B: (src - lower band) / (upper band - lower band): where the source lies within
     the bands.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the window; 20 when omitted or None.
         mult: the width in standard deviations; 2.0 when omitted or None.
@@ -582,7 +582,7 @@ class Incr_fn_bollinger_bands_width_20a612:
     """Bollinger band width: 100 x (upper band - lower band) / basis: the width of the bands in
     percent of their moving average.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the window; 20 when omitted or None.
         mult: the width in standard deviations; 2.0 when omitted or None.
@@ -599,7 +599,7 @@ class Incr_fn_bollinger_bands_6f6ef3:
     """Bollinger bands: SMA(src, length) plus and minus mult x the standard deviation (divided by
     length) of the same values.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the window; 20 when omitted or None.
         mult: the width in standard deviations; 2.0 when omitted or None.
@@ -619,7 +619,7 @@ class Incr_fn_chaikin_money_flow_9acdd9:
     """Chaikin money flow: the sum of the money-flow volumes (((close - low) - (high - close)) /
     (high - low) x volume) over `length` bars divided by the sum of their volumes.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments:
         length: the window; 20 when omitted or None.
 
     Result: float, -1 to 1; NaN for a window without volume.
@@ -635,7 +635,7 @@ class Incr_fn_chande_kroll_stop_df5e32:
     x ATR over atr_length bars; the stops are the highest of the first high stops and the lowest
     of the first low stops over stop_length bars.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments:
         atr_length: the window of the extremes and the length of the average true range; 10 when
             omitted or None.
         atr_coeff: the distance in average true ranges; 1.0 when omitted or None.
@@ -654,7 +654,7 @@ class Incr_fn_choppiness_index_8653e7:
     """Choppiness index: 100 x log10(sum of the true ranges / (highest high - lowest low)) /
     log10(length), over `length` bars.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments:
         length: the window; 14 when omitted or None (a length of 1 divides by zero).
 
     Result: float.
@@ -670,7 +670,7 @@ class Incr_fn_connors_rsi_f62bc9:
     up_down_length, and the percent rank of the one-step rate of change among the last roc_length
     ones.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         rsi_length: the length of the RSI of the source; 3 when omitted or None.
         up_down_length: the length of the RSI of the streak; 2 when omitted or None.
@@ -688,7 +688,7 @@ class Incr_fn_coppock_curve_493727:
     """Coppock curve: the weighted moving average over wma_length of ROC(src, long_roc_length) +
     ROC(src, short_roc_length).
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         wma_length: the length of the weighted average; 10 when omitted or None.
         long_roc_length: the longer rate of change; 14 when omitted or None.
@@ -706,7 +706,7 @@ class Incr_fn_donchian_channel_405434:
     """Donchian channel: the highest high and the lowest low of the last `length` bars, and their
     mean.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: recorded but not used: the channel comes from the bars' highs and lows.
         length: the window; 20 when omitted or None.
 
@@ -723,7 +723,7 @@ class Incr_fn_macd_82b264:
     """MACD line: EMA(src, short_length) - EMA(src, long_length); the first length always drives the
     first average.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         short_length: the length of the first average; 12 when omitted or None.
         long_length: the length of the second average; 26 when omitted or None.
@@ -743,7 +743,7 @@ class Incr_fn_price_oscillator_889d9d:
     """Percentage price oscillator: 100 x (EMA(src, short_length) - EMA(src, long_length)) /
     EMA(src, long_length).
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         short_length: the length of the first average; 12 when omitted or None.
         long_length: the length of the second average; 26 when omitted or None.
@@ -761,7 +761,7 @@ class Incr_fn_relative_vigor_index_1a0574:
     """Relative vigor index: the sum over `length` bars of the symmetric weighted average of close -
     open, divided by that of high - low.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments:
         length: the window; 14 when omitted or None.
 
     Result: float: the index line only (no signal line).
@@ -777,7 +777,7 @@ class Incr_fn_relative_volatility_index_700699:
     `length` values in place of the change: 100 x up / (up + down), where up and down average
     (weight 2 / (length + 1)) the deviation of the steps on which the source rose or did not.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the window and the length of the averages; 14 when omitted or None.
 
@@ -796,7 +796,7 @@ class Incr_fn_stochastic_rsi_412dd0:
     """Stochastic RSI: the stochastic of RSI(src, rsi_length) over stoch_length steps, smoothed by
     an SMA of k (%K) and that again by an SMA of d (%D).
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         stoch_length: the window of the stochastic; 14 when omitted or None.
         rsi_length: the length of the RSI; 14 when omitted or None.
@@ -819,7 +819,7 @@ class Incr_fn_ultimate_oscillator_670045:
     the buying pressures (close - min(low, previous close)) over n bars divided by the sum of
     their true ranges.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments:
         fast_length: the shortest window; 7 when omitted or None.
         medium_length: the middle window; 14 when omitted or None.
         slow_length: the longest window; 28 when omitted or None.
@@ -836,7 +836,7 @@ class Incr_fn_volume_oscillator_9cdd9c:
     """Volume oscillator: 100 x (EMA(volume, short_length) - EMA(volume, long_length)) / EMA(volume,
     long_length).
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments:
         short_length: the length of the first average; 5 when omitted or None.
         long_length: the length of the second average; 10 when omitted or None.
 
@@ -852,7 +852,7 @@ class Incr_fn_vortex_indicator_aaa47b:
     """Vortex indicator: the sums over `length` bars of |high - previous low| and of |low - previous
     high|, each divided by the sum of the true ranges.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments:
         length: the window; 14 when omitted or None.
 
     Result: tuple (plus, minus).
@@ -868,7 +868,7 @@ class Incr_fn_williams_pct_r_983092:
     """Williams %R: 100 x (src - highest high) / (highest high - lowest low), the extremes over the
     last `length` bars.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value set against the bars' range, usually the close; NaN when omitted.
         length: the window; 14 when omitted or None.
 
@@ -882,11 +882,10 @@ class Incr_fn_williams_pct_r_983092:
 
 @typing.final
 class Incr_fn_advance_decline_ratio_ae185f:
-    """Advance/decline ratio: the number of bars that closed higher than the bar before over the
-    number that closed lower, within the last `length` bars; the count of advances when there was
-    no decline.
+    """Advance/decline ratio: among the last `length` bars, the number that closed at or above their
+    open over the number that closed below it; the count of advances when there was no decline.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments:
         length: the window; 9 when omitted or None.
 
     Result: float.
@@ -901,7 +900,7 @@ class Incr_fn_detrended_price_oscillator_8b4688:
     """Detrended price oscillator: close - SMA(close, length) shifted back by trunc(length / 2 + 1)
     bars; or, centered, the close of that many bars back minus the current average.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments:
         length: the length of the average; 21 when omitted or None.
         centered: True for the centered form; False (also when omitted or None) for the shifted one.
 
@@ -916,9 +915,9 @@ class Incr_fn_detrended_price_oscillator_8b4688:
 
 @typing.final
 class Incr_fn_bull_bear_power_f74be9:
-    """Bull/bear power: (high - EMA(close)) + (low - EMA(close)): bull power plus bear power.
+    """Bull/bear power: bull power minus bear power: (high - EMA(close)) - (low - EMA(close)).
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments:
         length: the length of the average; 13 when omitted or None.
 
     Result: float.
@@ -933,7 +932,7 @@ class Incr_fn_absolute_price_oscillator_8a6f71:
     """Absolute price oscillator: EMA(src, shorter length) - EMA(src, longer length); the order in
     which the lengths are given does not matter.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         fast_length: one length; 12 when omitted or None.
         slow_length: the other length; 26 when omitted or None.
@@ -951,7 +950,7 @@ class Incr_fn_know_sure_thing_be210c:
     """Know sure thing: the weighted sum 1 x SMA(ROC1) + 2 x SMA(ROC2) + 3 x SMA(ROC3) + 4 x
     SMA(ROC4) of four smoothed rates of change, and its SMA as the signal line.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         roc_length1: the first rate of change; 10 when omitted or None.
         roc_length2: the second rate of change; 15 when omitted or None.
@@ -976,7 +975,7 @@ class Incr_fn_know_sure_thing_be210c:
 class Incr_fn_momentum_e41340:
     """Momentum: src - src[length]: the change over `length` steps.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: how many steps back to compare with; 10 when omitted or None.
 
@@ -992,7 +991,7 @@ class Incr_fn_trix_a577af:
     """TRIX: 10000 x the change from the previous step of a triple EMA of ln(close); the closes are
     the bars' own and the source argument has no influence.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: recorded but not used: the value comes from the bars' closes.
         length: the length of each of the three averages; 18 when omitted or None.
 
@@ -1010,7 +1009,7 @@ class Incr_fn_true_strength_index_100b5f:
     """True strength index: 100 x the double-smoothed change of the source over the double-smoothed
     absolute change, each smoothed by an EMA of long_length and then one of short_length.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         long_length: the length of the first smoothing; 25 when omitted or None.
         short_length: the length of the second smoothing; 13 when omitted or None.
@@ -1027,7 +1026,7 @@ class Incr_fn_dema_666759:
     """Double exponential moving average: 2 x EMA(src) - EMA(EMA(src)), both averages of the same
     length.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the length of both averages; 9 when omitted or None.
 
@@ -1043,7 +1042,7 @@ class Incr_fn_fwma_332bce:
     """Fibonacci-weighted moving average: the average of the last `length` values weighted by
     Fibonacci numbers, the newest weighing F(length) and the oldest F(1).
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the number of values averaged; 14 when omitted or None.
 
@@ -1060,7 +1059,7 @@ class Incr_fn_money_flow_index_0ad6c4:
     """Money flow index: 100 x positive flow / (positive + negative flow) over `length` steps, a
     flow being source x the bar's volume, positive when the source rose.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the price the flows weigh, usually the typical price (high + low + close) / 3; NaN when
             omitted.
         length: the window; 14 when omitted or None.
@@ -1080,7 +1079,7 @@ class Incr_fn_ease_of_movement_a2767b:
     """Ease of movement: the simple average over `length` bars of divisor x change of hl2 x (high -
     low) / volume.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments:
         length: the window; 14 when omitted or None.
         divisor: the scale, an int; 10000 when omitted or None.
 
@@ -1097,7 +1096,7 @@ class Incr_fn_elder_force_index_0c527a:
     """Elder force index: the exponential average (weight 2 / (length + 1)) of (close - previous
     close) x volume.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments:
         length: the length of the average; 13 when omitted or None.
 
     Result: float.
@@ -1113,7 +1112,7 @@ class Incr_fn_tema_3d0e79:
     """Triple exponential moving average: 3 x EMA(src) - 3 x EMA(EMA(src)) + EMA(EMA(EMA(src))), all
     averages of the same length.
 
-    Arguments (each float argument of next is a list indexed by bar number in collect):
+    Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
         length: the length of the averages; 9 when omitted or None.
 

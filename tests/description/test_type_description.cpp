@@ -522,7 +522,8 @@ TEST(only_four_required_parameters_are_of_the_plain_kind) {
     for (const FunctionRecord* record = function_records().first(); record != nullptr; record = record->next) {
         visit(record->name(), record->params());
     }
-    CHECK(plain == (std::multiset<std::string>{"Backtest.ctx", "from_pandas.df", "read_csv.path", "read_parquet.path"}));
+    CHECK(plain ==
+          (std::multiset<std::string>{"Backtest.ctx", "from_pandas.df", "read_csv.path", "read_parquet.path"}));
 }
 
 TEST(slice_and_sanity_check_types) {

@@ -24,7 +24,9 @@ struct Description {
 
 Description read_description() {
     Description description;
-    for (auto* r = py::class_records().first(); r != nullptr; r = r->next) description.classes[std::string(r->name)] = r;
+    for (auto* r = py::class_records().first(); r != nullptr; r = r->next) {
+        description.classes[std::string(r->name)] = r;
+    }
     for (auto* r = py::method_set_records().first(); r != nullptr; r = r->next) {
         description.method_sets[r->type_identity()()] = r;
     }
@@ -99,7 +101,8 @@ private:
             members += def_line("    ", "__new__", Receiver::cls, params_of(*methods.constructor()), name);
         }
         for (const py::PropertyDescription& property : methods.properties()) {
-            members += "    @property\n" + def_line("    ", property.name, Receiver::self, {}, type_text(property.type));
+            members += "    @property\n" +
+                       def_line("    ", property.name, Receiver::self, {}, type_text(property.type));
             if (const py::MethodDescription* setter = find_method(methods, "py_set_" + property.name)) {
                 members += "    @" + property.name + ".setter\n" +
                            def_line("    ", property.name, Receiver::self, params_of(setter->params), "None");
@@ -123,7 +126,9 @@ private:
         imports_.need("builtins");
         imports_.need("typing");
         std::string text = "@typing.final\nclass " + name + ":\n";
-        for (const std::string& variant : record.variants()) text += "    " + variant + ": typing.ClassVar[" + name + "]\n";
+        for (const std::string& variant : record.variants()) {
+            text += "    " + variant + ": typing.ClassVar[" + name + "]\n";
+        }
         text += "    def __int__(self) -> builtins.int: ...\n";
         text += "    def __eq__(self, other: builtins.object, /) -> builtins.bool: ...\n";
         text += "    def __ne__(self, other: builtins.object, /) -> builtins.bool: ...\n";
@@ -151,7 +156,9 @@ private:
     void check_members_described(const std::string& name, const py::MethodSetRecord& methods) {
         for (const std::string& member : module_.public_members(name)) {
             bool found = find_method(methods, member) != nullptr;
-            for (const py::PropertyDescription& property : methods.properties()) found = found || property.name == member;
+            for (const py::PropertyDescription& property : methods.properties()) {
+                found = found || property.name == member;
+            }
             if (!found) fatal(name + "." + member + " exists at run time, but its description has no record of it");
         }
     }

@@ -243,8 +243,8 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          {{"length", "the window; 14 when omitted or None."}}, "float: the index line only (no signal line).",
          "on bar length + 2 (16).", ""},
         {"Incr_fn_advance_decline_ratio_ae185f", bar_price, "Advance/decline ratio",
-         "the number of bars that closed higher than the bar before over the number that closed lower, within "
-         "the last `length` bars; the count of advances when there was no decline.",
+         "among the last `length` bars, the number that closed at or above their open over the number that "
+         "closed below it; the count of advances when there was no decline.",
          {{"length", "the window; 9 when omitted or None."}}, "float.", "on bar length - 1 (8).", ""},
         {"Incr_fn_detrended_price_oscillator_8b4688", bar_price, "Detrended price oscillator",
          "close - SMA(close, length) shifted back by trunc(length / 2 + 1) bars; or, centered, the close of that "
@@ -255,7 +255,7 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          "TA-Lib's DPO is the centered form; the default form here shifts the average instead and gives other "
          "values."},
         {"Incr_fn_bull_bear_power_f74be9", bar_price, "Bull/bear power",
-         "(high - EMA(close)) + (low - EMA(close)): bull power plus bear power.",
+         "bull power minus bear power: (high - EMA(close)) - (low - EMA(close)).",
          {{"length", "the length of the average; 13 when omitted or None."}}, "float.",
          "on bar length - 1 (12).", ""},
         {"Incr_fn_ease_of_movement_a2767b", bar_price, "Ease of movement",

@@ -39,10 +39,11 @@ const IndicatorDescription& description_of(const IndicatorClass& indicator) {
 namespace {
 
 // The docstring of a class: its description in the stub's own words.
-std::string indicator_docstring(const IndicatorDescription& description) {
+std::string indicator_docstring(const IndicatorDescription& description, bool takes_lists) {
     std::string text = std::string(description.title) + ": " + std::string(description.computes) + "\n";
     if (!description.arguments.empty()) {
-        text += "\nArguments (each float argument of next is a list indexed by bar number in collect):\n";
+        text += takes_lists ? "\nArguments (collect takes each float argument as a list indexed by bar number):\n"
+                            : "\nArguments:\n";
         for (const ArgumentDescription& argument : description.arguments) {
             text += "    " + std::string(argument.name) + ": " + std::string(argument.meaning) + "\n";
         }
@@ -51,6 +52,13 @@ std::string indicator_docstring(const IndicatorDescription& description) {
     text += "First value: " + std::string(description.first_value) + "\n";
     if (!description.talib.empty()) text += "Compared with TA-Lib: " + std::string(description.talib) + "\n";
     return text;
+}
+
+bool takes_lists(const IndicatorClass& indicator) {
+    for (const py::ParamOutline& param : indicator.collect.params) {
+        if (param.type().text.starts_with("typing.Sequence[")) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -126,8 +134,8 @@ private:
     std::string class_text(const IndicatorClass& indicator) {
         const IndicatorDescription& description = description_of(indicator);
         imports_.need("typing");
-        std::string text =
-            "@typing.final\nclass " + indicator.name + ":\n" + docstring(indicator_docstring(description));
+        std::string text = "@typing.final\nclass " + indicator.name + ":\n" +
+                           docstring(indicator_docstring(description, takes_lists(indicator)));
         text += def_line("    ", "__new__", Receiver::cls, params_of(indicator.constructor.params), indicator.name);
         for (const py::MemberOutline* method : {&indicator.next, &indicator.collect}) {
             text += def_line("    ", method->name, Receiver::self, params_of(method->params),

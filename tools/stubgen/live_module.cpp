@@ -9,7 +9,8 @@ namespace kovalt::stubgen {
 namespace {
 
 std::string text_of(PyObject* object) {
-    const char* utf8 = object != nullptr && PyUnicode_Check(object) ? PyUnicode_AsUTF8AndSize(object, nullptr) : nullptr;
+    const char* utf8 =
+        object != nullptr && PyUnicode_Check(object) ? PyUnicode_AsUTF8AndSize(object, nullptr) : nullptr;
     if (utf8 == nullptr) fatal("expected a str");
     return utf8;
 }
