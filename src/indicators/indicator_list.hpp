@@ -15,11 +15,11 @@ namespace kovalt {
 
 template <class... Definitions>
 struct IndicatorList {
-    // Calls visit.template operator()<Definition>() for each class in order
+    // Calls each.template operator()<Definition>() for the classes in order
     // while it returns true; false at the first false.
-    template <class Visit>
-    static bool visit(Visit&& visit) {
-        return (visit.template operator()<Definitions>() && ...);
+    template <class Each>
+    static bool visit(Each&& each) {
+        return (each.template operator()<Definitions>() && ...);
     }
 };
 
