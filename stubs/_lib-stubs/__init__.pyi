@@ -281,8 +281,8 @@ class Incr_fn_sma_efc602:
         length: the number of values averaged; 14 when omitted or None.
 
     Result: float.
-    First value: on bar length - 1 (13), once `length` values that are not NaN have come; a NaN in
-    the window counts as 0 while the count of values is kept.
+    First value: on bar length - 1 (13), once `length` values that are not NaN have come; afterwards
+    a NaN in the window counts as 0.
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_sma_efc602: ...
     def next(self, _14947_src: builtins.float = ..., _14948_length: typing.Optional[builtins.int] = None) -> builtins.float: ...

@@ -32,8 +32,8 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
         {"Incr_fn_sma_efc602", moving_averages, "Simple moving average",
          "the mean of the last `length` source values.",
          {{"src", source}, {"length", "the number of values averaged; 14 when omitted or None."}},
-         "float.", "on bar length - 1 (13), once `length` values that are not NaN have come; a NaN in the window "
-                   "counts as 0 while the count of values is kept.",
+         "float.", "on bar length - 1 (13), once `length` values that are not NaN have come; afterwards a NaN in "
+                   "the window counts as 0.",
          ""},
         {"Incr_fn_ema_2a53d4", moving_averages, "Exponential moving average",
          "the exponential average of the source with weight 2 / (length + 1), seeded with the simple average of "

@@ -87,8 +87,9 @@ std::string class_section(const IndicatorClass& indicator, const IndicatorDescri
         }
         text += "\n";
     }
-    text += "Result: " + capitalised(description.result) + " Types: `" + plain_type(indicator.next.result().text) +
-            "` from `next`, `" + plain_type(indicator.collect.result().text) + "` from `collect`.\n\n";
+    text += "Result: " + std::string(description.result) + " `next` returns `" +
+            plain_type(indicator.next.result().text) + "`, `collect` `" + plain_type(indicator.collect.result().text) +
+            "`.\n\n";
     text += "First value: " + std::string(description.first_value) + "\n\n";
     if (!description.talib.empty()) text += "Compared with TA-Lib: " + std::string(description.talib) + "\n\n";
     return text;
