@@ -6,7 +6,7 @@ VENV   := .venv
 PY     := $(VENV)/bin/python
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: demo test install venv cpp-tests pytest bench clean
+.PHONY: demo test install venv cpp-tests pytest bench clean stub-tools stubs
 
 demo: install
 	$(PY) examples/demo.py
@@ -18,7 +18,7 @@ venv: $(VENV)/.ready
 $(VENV)/.ready: pyproject.toml
 	$(PYTHON) -m venv $(VENV)
 	$(PY) -m pip install --quiet --upgrade pip
-	$(PY) -m pip install --quiet "scikit-build-core>=0.10" cmake ninja "pytest>=8" "hypothesis>=6" numpy "pandas>=2.0" pytz ta-lib talipp
+	$(PY) -m pip install --quiet "scikit-build-core>=0.10" cmake ninja "pytest>=8" "hypothesis>=6" numpy "pandas>=2.0" pytz ta-lib talipp mypy
 	touch $@
 
 install: venv
@@ -33,7 +33,7 @@ cpp-tests: build/cpp/build.ninja
 	$(VENV)/bin/cmake --build build/cpp --target kovalt_cpp_tests kovalt_probe -j $(JOBS)
 	build/cpp/kovalt_cpp_tests
 
-pytest: install cpp-tests
+pytest: install cpp-tests stub-tools
 	KOVALT_PROBE_DIR=$(abspath build/cpp/probe) $(PY) -m pytest -q tests
 
 bench: install
@@ -42,3 +42,12 @@ bench: install
 
 clean:
 	rm -rf build $(VENV)
+
+# The stub generator and the C++ tests of the type description, in the C++ build tree.
+stub-tools: build/cpp/build.ninja
+	$(VENV)/bin/cmake --build build/cpp --target kovalt_stubgen kovalt_description_tests -j $(JOBS)
+	build/cpp/kovalt_description_tests
+
+# Writes stubs/*-stubs/__init__.pyi and docs/indicators.md anew (a test fails while they are stale).
+stubs: stub-tools
+	build/cpp/kovalt_stubgen .

@@ -65,6 +65,7 @@ struct FromPython<SignalListArgument> {
         return !PyErr_Occurred();
     }
     static SignalListArgument absent(const Default&) { return {}; }
+    static PythonType python_type() { return FromPython<std::vector<std::optional<Signal>>>::python_type(); }
 };
 
 template <>
@@ -102,6 +103,9 @@ struct FromPython<SignalMapArgument> {
         return true;
     }
     static SignalMapArgument absent(const Default&) { return {}; }
+    static PythonType python_type() {
+        return mapping_type(FromPython<std::uint64_t>::python_type(), FromPython<Signal>::python_type());
+    }
 };
 
 } // namespace kovalt::py

@@ -13,6 +13,7 @@ PyObject* alert_to_python(const Alert& alert);
 template <>
 struct ToPython<Alert> {
     static PyObject* convert(const Alert& alert) { return alert_to_python(alert); }
+    static PythonType python_type() { return any_type(); }
 };
 
 } // namespace kovalt::py

@@ -222,12 +222,14 @@ template <>
 struct kovalt::py::FromPython<kovalt::indicator_detail::CtxArgument> {
     static bool convert(PyObject* object, indicator_detail::CtxArgument& out);
     static indicator_detail::CtxArgument absent(const Default&) { return {}; }
+    static PythonType python_type() { return class_type(ClassInfo<PyCtx>::name); }
 };
 
 template <>
 struct kovalt::py::FromPython<kovalt::ScalarFloat> {
     static bool convert(PyObject* object, ScalarFloat& out) { return FromPython<double>::convert(object, out.value); }
     static ScalarFloat absent(const Default&) { return {}; }
+    static PythonType python_type() { return FromPython<double>::python_type(); }
 };
 
 template <>
@@ -236,6 +238,7 @@ struct kovalt::py::FromPython<kovalt::ScalarFlag> {
         return FromPython<std::optional<bool>>::convert(object, out.value);
     }
     static ScalarFlag absent(const Default&) { return {}; }
+    static PythonType python_type() { return FromPython<std::optional<bool>>::python_type(); }
 };
 
 template <class Def>

@@ -31,6 +31,7 @@ struct kovalt::py::FromPython<kovalt::SliceArgument> {
         return true;
     }
     static SliceArgument absent(const Default&) { return {}; }
+    static PythonType python_type() { return {"slice", {}}; }
 };
 
 template <>
@@ -112,29 +113,16 @@ std::vector<double> closes(const ArcOhlcv& series) { return series.close(); }
 std::vector<double> volumes(const ArcOhlcv& series) { return series.volume(); }
 std::vector<OhlcvBar> bars_of(const ArcOhlcv& series) { return series.bars(); }
 
-// Iteration goes over copies of the bars taken when it starts: indexing past
-// the end gives None rather than IndexError, so the interpreter's fallback
-// iteration through __getitem__ would never stop.
-PyObject* iterate(PyObject* self) noexcept {
-    py::LockMarker marker;
-    py::SharedBorrow<ArcOhlcv> borrow;
-    if (!borrow.take(self)) return nullptr;
-    try {
-        py::Ref list = py::Ref::steal(py::check(py::to_python(borrow.value().bars())));
-        return PyObject_GetIter(list.get());
-    } catch (...) {
-        py::translate_exception();
-        return nullptr;
-    }
-}
-
 } // namespace
 
 void py::ClassInfo<ArcOhlcv>::describe(ClassBuilder<ArcOhlcv>& builder) {
     builder.constructor<&make_series>()
         .length<&length>()
         .subscript<&item>(py::required("index"))
-        .slot(Py_tp_iter, reinterpret_cast<void*>(&iterate))
+        // Iteration goes over copies of the bars taken when it starts: indexing
+        // past the end gives None rather than IndexError, so the interpreter's
+        // fallback iteration through __getitem__ would never stop.
+        .iter_over<&bars_of>()
         .static_method<&from_bars>("from_bars", {py::required("bars")})
         .property<&timeframe_of, &set_timeframe>("timeframe")
         .getter<&open_times>("open_time")

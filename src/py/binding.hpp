@@ -379,6 +379,26 @@ struct SubscriptSlot {
     }
 };
 
+// __iter__ over a list the body gives under a shared borrow: the iterator goes
+// over copies taken when iteration starts.
+template <auto F>
+struct IterSlot {
+    using V = typename InstanceSignature<decltype(F)>::Value;
+
+    static PyObject* call(PyObject* self) noexcept {
+        LockMarker marker;
+        SharedBorrow<V> borrow;
+        if (!borrow.take(self)) return nullptr;
+        try {
+            Ref list = Ref::steal(check(to_python(std::invoke(F, borrow.value()))));
+            return PyObject_GetIter(list.get());
+        } catch (...) {
+            translate_exception();
+            return nullptr;
+        }
+    }
+};
+
 // __next__: the body gives an optional result; an empty one ends the iteration
 // with StopIteration "No more items".
 template <auto F>

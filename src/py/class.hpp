@@ -6,6 +6,7 @@
 
 #include "py/binding.hpp"
 #include "py/object.hpp"
+#include "py/outline.hpp"
 
 #include <deque>
 #include <initializer_list>
@@ -32,6 +33,9 @@ struct ClassTables {
     std::vector<PyGetSetDef> getsets;
     std::vector<PyType_Slot> slots;
     std::vector<std::pair<std::string, PyObject* (*)()>> class_attributes;
+    // When set, the builder records the class's outline here and builds
+    // nothing else (no records, no interned names, no bound functions).
+    ClassOutline* outline = nullptr;
 
     const char* keep(std::string text) { return texts.emplace_back(std::move(text)).c_str(); }
     MethodRecord& add_record(std::string display_name, const std::vector<Param>& params);
@@ -61,6 +65,7 @@ public:
     template <auto F>
     ClassBuilder& method(std::string_view name, const std::vector<Param>& params) {
         using M = InstanceMethod<F>;
+        if (outlining()) return outline<typename M::Values, typename M::S::Result>(MemberKind::method, name, params);
         MethodRecord& record = record_for(name, params);
         bind_record(M::record, record);
         const bool no_arguments = M::arity == 0;
@@ -78,6 +83,9 @@ public:
     template <auto F>
     ClassBuilder& static_method(std::string_view name, const std::vector<Param>& params) {
         using M = FreeFunction<F>;
+        if (outlining()) {
+            return outline<typename M::Values, typename M::S::Result>(MemberKind::static_method, name, params);
+        }
         MethodRecord& record = record_for(name, params);
         bind_record(M::record, record);
         const bool no_arguments = M::arity == 0;
@@ -97,6 +105,7 @@ public:
     template <auto F>
     ClassBuilder& constructor(const std::vector<Param>& params) {
         using C = Constructor<F>;
+        if (outlining()) return outline<typename C::Values, V>(MemberKind::constructor, "__new__", params);
         MethodRecord& record = record_for("__new__", params);
         bind_record(C::record, record);
         tables_.has_constructor = true;
@@ -107,12 +116,18 @@ public:
 
     template <auto Get>
     ClassBuilder& getter(std::string_view name, const char* doc = "") {
+        using S = InstanceSignature<decltype(Get)>;
+        if (outlining()) return outline<std::tuple<>, typename S::Result>(MemberKind::getter, name, {});
         tables_.getsets.push_back({tables_.keep(std::string(name)), &Getter<Get>::get, nullptr, doc, nullptr});
         return *this;
     }
 
     template <auto Get, auto Set>
     ClassBuilder& property(std::string_view name, const char* doc = "") {
+        if (outlining()) {
+            outline<std::tuple<>, typename InstanceSignature<decltype(Get)>::Result>(MemberKind::getter, name, {});
+            return outline<std::tuple<typename Setter<Set>::T>, void>(MemberKind::setter, name, {required(name)});
+        }
         Param& param = tables_.property_params.emplace_back(required(name));
         tables_.getsets.push_back(
             {tables_.keep(std::string(name)), &Getter<Get>::get, &Setter<Set>::set, doc, &param});
@@ -121,21 +136,28 @@ public:
 
     template <auto F>
     ClassBuilder& str() {
+        if (outlining()) return outline<std::tuple<>, std::string>(MemberKind::str, "__str__", {});
         tables_.add_slot(Py_tp_str, reinterpret_cast<void*>(&TextSlot<F>::call));
         return *this;
     }
     template <auto F>
     ClassBuilder& repr() {
+        if (outlining()) return outline<std::tuple<>, std::string>(MemberKind::repr, "__repr__", {});
         tables_.add_slot(Py_tp_repr, reinterpret_cast<void*>(&TextSlot<F>::call));
         return *this;
     }
     template <auto F>
     ClassBuilder& length() {
+        if (outlining()) return outline<std::tuple<>, std::int64_t>(MemberKind::length, "__len__", {});
         tables_.add_slot(Py_mp_length, reinterpret_cast<void*>(&LengthSlot<F>::call));
         return *this;
     }
     template <auto F>
     ClassBuilder& subscript(Param key) {
+        using S = SubscriptSlot<F>;
+        if (outlining()) {
+            return outline<typename S::Values, typename S::S::Result>(MemberKind::subscript, "__getitem__", {key});
+        }
         MethodRecord& record = record_for("__getitem__", {key});
         bind_record(SubscriptSlot<F>::record, record);
         tables_.add_slot(Py_mp_subscript, reinterpret_cast<void*>(&SubscriptSlot<F>::call));
@@ -144,24 +166,60 @@ public:
     // __iter__ giving the object itself, under a shared or an exclusive borrow.
     template <bool Exclusive = false>
     ClassBuilder& iter_self() {
+        if (outlining()) return outline<std::tuple<>, V>(MemberKind::iter, "__iter__", {});
         tables_.add_slot(Py_tp_iter, reinterpret_cast<void*>(&py::iter_self<V, Exclusive>));
+        return *this;
+    }
+    // __iter__ over a list the body gives: iteration goes over copies taken
+    // when it starts.
+    template <auto F>
+    ClassBuilder& iter_over() {
+        using S = InstanceSignature<decltype(F)>;
+        if (outlining()) {
+            return outline_member(MemberKind::iter, "__iter__", {},
+                                  &iterator_result_type<typename S::Result::value_type>);
+        }
+        tables_.add_slot(Py_tp_iter, reinterpret_cast<void*>(&IterSlot<F>::call));
         return *this;
     }
     template <auto F>
     ClassBuilder& next() {
+        using S = InstanceSignature<decltype(F)>;
+        if (outlining()) {
+            return outline<std::tuple<>, typename S::Result::value_type>(MemberKind::next, "__next__", {});
+        }
         tables_.add_slot(Py_tp_iternext, reinterpret_cast<void*>(&NextSlot<F>::call));
         return *this;
     }
+    // A slot of the class's own making: no outline knows its types.
     ClassBuilder& slot(int slot, void* function) {
+        if (outlining()) return *this;
         tables_.add_slot(slot, function);
         return *this;
     }
     ClassBuilder& class_attribute(std::string_view name, PyObject* (*make)()) {
+        if (outlining()) return outline<std::tuple<>, V>(MemberKind::class_attribute, name, {});
         tables_.class_attributes.emplace_back(std::string(name), make);
         return *this;
     }
 
 private:
+    bool outlining() const noexcept { return tables_.outline != nullptr; }
+
+    template <class Values, class Result>
+    ClassBuilder& outline(MemberKind kind, std::string_view name, const std::vector<Param>& params) {
+        return outline_member(kind, name, outline_params<Values>(params), &result_type<Result>);
+    }
+    ClassBuilder& outline_member(MemberKind kind, std::string_view name, std::vector<ParamOutline> params,
+                                 PythonTypeOf result) {
+        tables_.outline->members.push_back({kind, std::string(name), std::move(params), result});
+        return *this;
+    }
+    template <class Item>
+    static PythonType iterator_result_type() {
+        return iterator_type(result_type<Item>());
+    }
+
     MethodRecord& record_for(std::string_view name, const std::vector<Param>& params) {
         std::string display = tables_.name + "." + std::string(name) + "()";
         return tables_.add_record(std::move(display), params);

@@ -2,11 +2,14 @@
 // specialisation per C++ type. FromPython<T>::convert leaves the Python error
 // set and returns false on failure; the caller adds the "argument '<name>': "
 // prefix. FromPython<T>::absent gives the value of an omitted argument.
+// python_type() of either side is the Python type the conversion accepts or
+// makes; nothing at run time calls it (a type description reads it).
 #pragma once
 
 #include "py/error.hpp"
 #include "py/object.hpp"
 #include "py/python.hpp"
+#include "py/python_type.hpp"
 #include "py/ref.hpp"
 
 #include <algorithm>
@@ -54,6 +57,7 @@ struct FromPython<double> {
         return !(out == -1.0 && PyErr_Occurred());
     }
     static double absent(const Default& fallback) noexcept { return fallback.float_value; }
+    static PythonType python_type() { return builtin_type("float"); }
 };
 
 template <>
@@ -65,6 +69,7 @@ struct FromPython<std::int64_t> {
         return true;
     }
     static std::int64_t absent(const Default& fallback) noexcept { return fallback.int_value; }
+    static PythonType python_type() { return builtin_type("int"); }
 };
 
 template <>
@@ -83,6 +88,7 @@ struct FromPython<std::int32_t> {
     static std::int32_t absent(const Default& fallback) noexcept {
         return static_cast<std::int32_t>(fallback.int_value);
     }
+    static PythonType python_type() { return builtin_type("int"); }
 };
 
 template <>
@@ -103,6 +109,7 @@ struct FromPython<std::uint64_t> {
     static std::uint64_t absent(const Default& fallback) noexcept {
         return static_cast<std::uint64_t>(fallback.int_value);
     }
+    static PythonType python_type() { return builtin_type("int"); }
 };
 
 bool convert_bool(PyObject* object, bool& out) noexcept;
@@ -121,6 +128,7 @@ struct FromPython<bool> {
         return convert_bool(object, out);
     }
     static bool absent(const Default& fallback) noexcept { return fallback.bool_value; }
+    static PythonType python_type() { return builtin_type("bool"); }
 };
 
 template <>
@@ -137,6 +145,7 @@ struct FromPython<std::string> {
         return true;
     }
     static std::string absent(const Default&) { return {}; }
+    static PythonType python_type() { return builtin_type("str"); }
 };
 
 template <>
@@ -146,6 +155,7 @@ struct FromPython<Object> {
         return true;
     }
     static Object absent(const Default&) noexcept { return {Py_None}; }
+    static PythonType python_type() { return any_type(); }
 };
 
 // None and an omitted argument both mean "not given".
@@ -162,6 +172,7 @@ struct FromPython<std::optional<T>> {
         return true;
     }
     static std::optional<T> absent(const Default&) { return std::nullopt; }
+    static PythonType python_type() { return optional_type(FromPython<T>::python_type()); }
 };
 
 // A one-dimensional NumPy array of float64, int64 or float32 values, read
@@ -221,6 +232,7 @@ struct FromPython<std::vector<T>> {
         return convert_sequence(object, out, [](PyObject* item, T& value) { return FromPython<T>::convert(item, value); });
     }
     static std::vector<T> absent(const Default&) { return {}; }
+    static PythonType python_type() { return sequence_type(FromPython<T>::python_type()); }
 };
 
 // An object of one of our classes, copied out under a shared borrow that is
@@ -234,6 +246,7 @@ struct FromPython<V> {
         return true;
     }
     static V absent(const Default&) { return V{}; }
+    static PythonType python_type() { return class_type(ClassInfo<V>::name); }
 };
 
 // An object of one of our classes, borrowed for the length of the call.
@@ -241,6 +254,7 @@ template <BoundClass V, bool Exclusive>
 struct FromPython<Borrow<V, Exclusive>> {
     static bool convert(PyObject* object, Borrow<V, Exclusive>& out) noexcept { return out.take(object); }
     static Borrow<V, Exclusive> absent(const Default&) noexcept { return {}; }
+    static PythonType python_type() { return class_type(ClassInfo<V>::name); }
 };
 
 // ---------------------------------------------------------------------------
@@ -253,28 +267,35 @@ struct ToPython;
 template <>
 struct ToPython<double> {
     static PyObject* convert(double value) noexcept { return PyFloat_FromDouble(value); }
+    static PythonType python_type() { return builtin_type("float"); }
 };
 template <>
 struct ToPython<bool> {
     static PyObject* convert(bool value) noexcept { return Py_NewRef(value ? Py_True : Py_False); }
+    static PythonType python_type() { return builtin_type("bool"); }
 };
 template <>
 struct ToPython<std::int64_t> {
     static PyObject* convert(std::int64_t value) noexcept { return PyLong_FromLongLong(value); }
+    static PythonType python_type() { return builtin_type("int"); }
 };
 template <>
 struct ToPython<std::uint64_t> {
     static PyObject* convert(std::uint64_t value) noexcept { return PyLong_FromUnsignedLongLong(value); }
+    static PythonType python_type() { return builtin_type("int"); }
 };
 template <>
 struct ToPython<std::string> {
     static PyObject* convert(const std::string& value) noexcept {
         return PyUnicode_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size()));
     }
+    static PythonType python_type() { return builtin_type("str"); }
 };
 template <>
 struct ToPython<Ref> {
     static PyObject* convert(Ref&& value) noexcept { return value.release(); }
+    // Dictionary forms and other objects made by the body: any object.
+    static PythonType python_type() { return any_type(); }
 };
 template <class T>
 struct ToPython<std::optional<T>> {
@@ -286,6 +307,7 @@ struct ToPython<std::optional<T>> {
         if (!value) return Py_NewRef(Py_None);
         return ToPython<T>::convert(*value);
     }
+    static PythonType python_type() { return optional_type(ToPython<T>::python_type()); }
 };
 template <class T>
 struct ToPython<std::vector<T>> {
@@ -301,6 +323,7 @@ struct ToPython<std::vector<T>> {
         }
         return list.release();
     }
+    static PythonType python_type() { return list_type(ToPython<T>::python_type()); }
 };
 template <class... T>
 struct ToPython<std::tuple<T...>> {
@@ -313,6 +336,7 @@ struct ToPython<std::tuple<T...>> {
         }(std::index_sequence_for<T...>{});
         return ok ? tuple.release() : nullptr;
     }
+    static PythonType python_type() { return generic_type("tuple", {ToPython<T>::python_type()...}, {}); }
     static bool set_item(PyObject* tuple, std::size_t index, PyObject* item) noexcept {
         if (item == nullptr) return false;
         PyTuple_SetItem(tuple, static_cast<Py_ssize_t>(index), item); // steals the item
@@ -324,11 +348,13 @@ struct ToPython<std::pair<A, B>> {
     static PyObject* convert(std::pair<A, B>&& value) {
         return ToPython<std::tuple<A, B>>::convert(std::tuple<A, B>(std::move(value.first), std::move(value.second)));
     }
+    static PythonType python_type() { return ToPython<std::tuple<A, B>>::python_type(); }
 };
 template <BoundClass V>
 struct ToPython<V> {
     static PyObject* convert(V&& value) noexcept { return create_object<V>(std::move(value)); }
     static PyObject* convert(const V& value) noexcept { return create_object<V>(value); }
+    static PythonType python_type() { return class_type(ClassInfo<V>::name); }
 };
 
 template <class T>

@@ -41,10 +41,12 @@ struct FromPython<Instant> {
         return false;
     }
     static Instant absent(const Default&) { return Instant{}; }
+    static PythonType python_type() { return qualified_type("datetime", "datetime"); }
 };
 template <>
 struct ToPython<Instant> {
     static PyObject* convert(Instant instant) { return instant_to_python(instant); }
+    static PythonType python_type() { return qualified_type("datetime", "datetime"); }
 };
 // An optional time: None, and pandas' NaT ("not a time"), mean no time, so a
 // frame made by to_pandas() reads back.
@@ -70,16 +72,19 @@ struct FromPython<std::optional<Instant>> {
         return false;
     }
     static std::optional<Instant> absent(const Default&) { return std::nullopt; }
+    static PythonType python_type() { return optional_type(FromPython<Instant>::python_type()); }
 };
 
 template <>
 struct FromPython<Duration> {
     static bool convert(PyObject* object, Duration& out) { return duration_from_python(object, out); }
     static Duration absent(const Default&) { return Duration{}; }
+    static PythonType python_type() { return qualified_type("datetime", "timedelta"); }
 };
 template <>
 struct ToPython<Duration> {
     static PyObject* convert(Duration duration) { return duration_to_python(duration); }
+    static PythonType python_type() { return qualified_type("datetime", "timedelta"); }
 };
 
 } // namespace kovalt::py

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "py/class.hpp"
+#include "py/outline.hpp"
 #include "py/python.hpp"
 
 #include <atomic>
@@ -63,6 +64,16 @@ bool add_function_object(PyObject* module, PyMethodDef* method) noexcept;
 template <auto F>
 bool add_function(PyObject* module, std::string_view name, std::initializer_list<Param> params = {}) noexcept {
     using M = FreeFunction<F>;
+    if (FunctionOutlineRecorder* recorder = FunctionOutlineRecorder::active()) {
+        try {
+            recorder->functions.push_back({std::string(name), outline_params<typename M::Values>(params),
+                                           &result_type<typename M::S::Result>});
+            return true;
+        } catch (...) {
+            translate_exception();
+            return false;
+        }
+    }
     static FunctionDefinition* definition = nullptr;
     if (definition == nullptr) {
         try {

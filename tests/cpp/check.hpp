@@ -5,6 +5,7 @@
 
 #include "base/error.hpp"
 
+#include <exception>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -46,6 +47,28 @@ void check_equal(const A& actual, const B& expected, const char* text, const cha
         out << "CHECK_EQ(" << text << ") failed: got [" << actual << "], expected [" << expected << "]";
         report(file, line, out.str());
     }
+}
+
+// Runs every registered case and prints the closing line; the exit status.
+inline int run_registered_cases(const char* label = "cpp") {
+    int passed = 0;
+    int failed = 0;
+    for (const auto& test_case : registry()) {
+        failures_in_case() = 0;
+        try {
+            test_case.body();
+        } catch (const std::exception& error) {
+            report(test_case.name, 0, std::string("unexpected exception: ") + error.what());
+        }
+        if (failures_in_case() == 0) {
+            ++passed;
+        } else {
+            ++failed;
+            std::cerr << "FAILED " << test_case.name << "\n";
+        }
+    }
+    std::cout << label << ": " << passed << " passed, " << failed << " failed\n";
+    return failed == 0 ? 0 : 1;
 }
 
 } // namespace kovalt::test

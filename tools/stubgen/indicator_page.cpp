@@ -1,0 +1,133 @@
+// docs/indicators.md: every class of `_lib`, grouped by family, written from
+// the same descriptions and the same indicator table as _lib-stubs.
+#include "base/error.hpp"
+#include "indicator_descriptions.hpp"
+#include "stubgen.hpp"
+
+#include <cctype>
+
+namespace kovalt::stubgen {
+namespace {
+
+// "typing.Optional[builtins.int]" as "Optional[int]": the page names types
+// without their modules.
+std::string plain_type(std::string text) {
+    for (const std::string prefix : {"builtins.", "typing."}) {
+        for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at)) {
+            text.erase(at, prefix.size());
+        }
+    }
+    return text;
+}
+
+// The anchor a Markdown renderer gives a heading: lower case, spaces as
+// hyphens, punctuation other than hyphens and underscores dropped.
+std::string anchor_of(std::string_view heading) {
+    std::string anchor;
+    for (char c : heading) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '_') {
+            anchor += static_cast<char>(std::tolower(byte));
+        } else if (c == ' ') {
+            anchor += '-';
+        }
+    }
+    return anchor;
+}
+
+std::string heading_of(const IndicatorDescription& description, const IndicatorClass& indicator) {
+    return std::string(description.title) + ": `" + indicator.name + "`";
+}
+
+constexpr std::string_view introduction = R"(# Indicators
+
+The module `_lib` holds 63 classes: 62 indicators and the compiled script entry. Every one is used the
+same way:
+
+```python
+from kovalt_core import Ctx, Ohlcv
+from _lib import Incr_fn_sma_efc602
+
+ctx = Ctx(ohlcv)                                    # one shared cursor over the bars
+sma = Incr_fn_sma_efc602(ctx).collect(closes, 14)  # steps every remaining bar: list[float]
+```
+
+- `Class(ctx)` makes an object bound to one `Ctx`. Objects on the same `Ctx` share its cursor: `collect`
+  steps the context from the bar after its current one to the last bar, so a second `collect` on the same
+  `Ctx` returns `[]`. Give each computation over the whole series its own `Ctx`.
+- `next(...)` computes the value of the context's current bar without moving it; `collect(...)` returns one
+  value per bar it steps. In `collect` every float argument (and a condition) is a list indexed by bar
+  number; a list shorter than the bars gives NaN (or None) past its end.
+- Arguments keep the numeric prefix of their names (`_14947_src`): spell it when passing them by keyword.
+  A float argument left out is NaN; a length left out or None takes the default given below. Lengths are
+  never checked.
+- NaN (or None, for integer and boolean results) means "no value yet". An average needs `length` values
+  that are not NaN before its first value.
+
+The type stubs shipped with the wheel (`_lib-stubs`) carry the same text as docstrings.
+)";
+
+std::string capitalised(std::string_view text) {
+    std::string made(text);
+    if (!made.empty()) made[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(made[0])));
+    return made;
+}
+
+std::string class_section(const IndicatorClass& indicator, const IndicatorDescription& description) {
+    std::string text = "### " + heading_of(description, indicator) + "\n\n";
+    text += capitalised(description.computes) + "\n\n";
+    if (description.arguments.empty()) {
+        text += "Arguments: none.\n\n";
+    } else {
+        text += "| argument | type in `next` | meaning |\n|---|---|---|\n";
+        for (std::size_t i = 0; i < description.arguments.size(); ++i) {
+            const py::ParamOutline& param = indicator.next.params[i];
+            text += "| `" + std::string(param.param.name) + "` | `" + plain_type(param.type().text) + "` | " +
+                    capitalised(description.arguments[i].meaning) + " |\n";
+        }
+        text += "\n";
+    }
+    text += "Result: " + std::string(description.result) + " `next` returns `" +
+            plain_type(indicator.next.result().text) + "`, `collect` `" + plain_type(indicator.collect.result().text) +
+            "`.\n\n";
+    text += "First value: " + std::string(description.first_value) + "\n\n";
+    if (!description.talib.empty()) text += "Compared with TA-Lib: " + std::string(description.talib) + "\n\n";
+    return text;
+}
+
+} // namespace
+
+std::string indicator_page() {
+    const std::vector<IndicatorClass> classes = indicator_classes();
+    auto class_named = [&](std::string_view name) -> const IndicatorClass& {
+        for (const IndicatorClass& indicator : classes) {
+            if (indicator.name == name) return indicator;
+        }
+        fatal("a description of " + std::string(name) + ", which is no class of the indicator table");
+    };
+    std::string contents = std::string(introduction) + "\n";
+    std::string sections;
+    std::size_t described = 0;
+    for (std::string_view family : indicator_families()) {
+        sections += "## " + std::string(family) + "\n\n";
+        contents += "- " + std::string(family) + ":";
+        bool first = true;
+        for (const IndicatorDescription& description : indicator_descriptions()) {
+            if (description.family != family) continue;
+            const IndicatorClass& indicator = class_named(description.class_name);
+            if (&description_of(indicator) != &description) fatal("two descriptions of " + indicator.name);
+            contents += std::string(first ? " " : ", ") + "[" + std::string(description.title) + "](#" +
+                        anchor_of(heading_of(description, indicator)) + ")";
+            first = false;
+            sections += class_section(indicator, description);
+            ++described;
+        }
+        contents += "\n";
+    }
+    if (described != classes.size()) fatal("a description names no family of the page");
+    std::string page = contents + "\n" + sections;
+    while (page.ends_with("\n\n")) page.pop_back();
+    return page;
+}
+
+} // namespace kovalt::stubgen
