@@ -45,6 +45,7 @@ struct kovalt::py::FromPython<kovalt::BarIndex> {
         return false;
     }
     static BarIndex absent(const Default&) { return {}; }
+    static PythonType python_type() { return FromPython<std::int32_t>::python_type(); }
 };
 
 namespace kovalt {
