@@ -252,9 +252,6 @@ void py::ClassInfo<PyBacktest>::describe(ClassBuilder<PyBacktest>& builder) {
         .constructor<&make_backtest>({py::required("ctx"), py::defaulted("initial_capital", 1000.0, "1000.0"),
                                       py::defaulted("process_orders_on_close", false), py::defaulted("debug", false),
                                       py::optional("risk_free_rate"), py::optional("annualization_factor")})
-        .length<&length>()
-        .iter_self<false>()
-        .next<&next_item>()
         .getter<&field_of<&Backtest::initial_capital>>("initial_capital")
         .getter<&field_of<&Backtest::process_orders_on_close>>("process_orders_on_close")
         .getter<&ctx_of>("ctx")
@@ -291,6 +288,9 @@ void py::ClassInfo<PyBacktest>::describe(ClassBuilder<PyBacktest>& builder) {
         .method<&signal_list>("signal_list", {py::required("signals")})
         .method<&signal_dict>("signal_dict", {py::required("signals")})
         .method<&skip>("skip", {py::required("skip")})
+        .length<&length>()
+        .next<&next_item>()
+        .iter_self<false>()
         .method<&to_pine>("to_pine")
         .method<&display>("display");
 }

@@ -393,8 +393,6 @@ void py::ClassInfo<Signal>::describe(ClassBuilder<Signal>& builder) {
         .static_method<&make_close_all>("CloseAll")
         .static_method<&make_long>("Long")
         .static_method<&make_short>("Short")
-        .method<&to_dict>("to_dict")
-        .static_method<&from_dict>("from_dict", {py::required("obj")})
         .property<&id_of, &set_id>("id")
         .property<&comment_of, &set_comment>("comment")
         .getter<&equity_pct_of>("equity_pct")
@@ -402,7 +400,9 @@ void py::ClassInfo<Signal>::describe(ClassBuilder<Signal>& builder) {
         .getter<&is_hold>("is_hold")
         .getter<&is_close_all>("is_close_all")
         .str<&signal_debug>()
-        .repr<&signal_debug>();
+        .repr<&signal_debug>()
+        .method<&to_dict>("to_dict")
+        .static_method<&from_dict>("from_dict", {py::required("obj")});
 }
 
 } // namespace kovalt

@@ -63,12 +63,12 @@ CtxSkip skip_open_time_geq(Instant time) { return CtxSkip{CtxSkip::Kind::open_ti
 
 void py::ClassInfo<PyCtx>::describe(ClassBuilder<PyCtx>& builder) {
     builder.constructor<&make_ctx>({py::optional("ohlcv"), py::optional("sym")})
-        .length<&length>()
-        .iter_self<true>()
-        .next<&next_item>()
         .method<&copy_ctx>("copy")
         .method<&reset>("reset")
         .method<&next>("next")
+        .length<&length>()
+        .next<&next_item>()
+        .iter_self<true>()
         .method<&skip>("skip", {py::required("skip")})
         .method<&ref_ctx>("ref")
         .getter<&bar_index>("bar_index")

@@ -16,16 +16,16 @@ std::string position_text(const Position& position) { return format_position(pos
 } // namespace
 
 void py::ClassInfo<LineStyle>::describe(ClassBuilder<LineStyle>& builder) {
-    builder.static_method<&make_value<LineStyle::solid>>("Solid")
+    builder.str<&line_style_text>()
+        .static_method<&make_value<LineStyle::solid>>("Solid")
         .static_method<&make_value<LineStyle::dashed>>("Dashed")
-        .static_method<&make_value<LineStyle::dotted>>("Dotted")
-        .str<&line_style_text>();
+        .static_method<&make_value<LineStyle::dotted>>("Dotted");
 }
 
 void py::ClassInfo<Position>::describe(ClassBuilder<Position>& builder) {
-    builder.static_method<&make_value<Position::top_center>>("TopCenter")
-        .static_method<&make_value<Position::bottom_center>>("BottomCenter")
-        .str<&position_text>();
+    builder.str<&position_text>()
+        .static_method<&make_value<Position::top_center>>("TopCenter")
+        .static_method<&make_value<Position::bottom_center>>("BottomCenter");
 }
 
 } // namespace kovalt

@@ -67,6 +67,8 @@ void py::ClassInfo<OhlcvBar>::describe(ClassBuilder<OhlcvBar>& builder) {
         .constructor<&make_bar>({py::optional("open_time"), py::optional("close_time"), py::optional("open"),
                                  py::optional("high"), py::optional("low"), py::optional("close"),
                                  py::optional("volume")})
+        .str<&debug_of>()
+        .repr<&debug_of>()
         .property<&open_time_of, &set_open_time>("open_time")
         .property<&close_time_of, &set_close_time>("close_time")
         .property<&price_of<&OhlcvBar::open>, &set_price<&OhlcvBar::open>>("open")
@@ -74,8 +76,6 @@ void py::ClassInfo<OhlcvBar>::describe(ClassBuilder<OhlcvBar>& builder) {
         .property<&price_of<&OhlcvBar::low>, &set_price<&OhlcvBar::low>>("low")
         .property<&price_of<&OhlcvBar::close>, &set_price<&OhlcvBar::close>>("close")
         .property<&price_of<&OhlcvBar::volume>, &set_price<&OhlcvBar::volume>>("volume")
-        .str<&debug_of>()
-        .repr<&debug_of>()
         .method<&merge>("merge", {py::required("other")})
         .method<&to_dict>("to_dict")
         .static_method<&from_dict>("from_dict", {py::required("obj")});

@@ -118,12 +118,6 @@ std::vector<OhlcvBar> bars_of(const ArcOhlcv& series) { return series.bars(); }
 
 void py::ClassInfo<ArcOhlcv>::describe(ClassBuilder<ArcOhlcv>& builder) {
     builder.constructor<&make_series>()
-        .length<&length>()
-        .subscript<&item>(py::required("index"))
-        // Iteration goes over copies of the bars taken when it starts: indexing
-        // past the end gives None rather than IndexError, so the interpreter's
-        // fallback iteration through __getitem__ would never stop.
-        .iter_over<&bars_of>()
         .static_method<&from_bars>("from_bars", {py::required("bars")})
         .property<&timeframe_of, &set_timeframe>("timeframe")
         .getter<&open_times>("open_time")
@@ -134,6 +128,12 @@ void py::ClassInfo<ArcOhlcv>::describe(ClassBuilder<ArcOhlcv>& builder) {
         .getter<&closes>("close")
         .getter<&volumes>("volume")
         .getter<&bars_of>("bars")
+        .subscript<&item>(py::required("index"))
+        .length<&length>()
+        // Iteration goes over copies of the bars taken when it starts: indexing
+        // past the end gives None rather than IndexError, so the interpreter's
+        // fallback iteration through __getitem__ would never stop.
+        .iter_over<&bars_of>()
         .method<&slice_of>("slice", {py::required("slice")})
         .method<&head>("head", {py::required("count")})
         .method<&tail>("tail", {py::required("count")})

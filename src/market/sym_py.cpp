@@ -91,6 +91,8 @@ Sym sym_from_mapping(PyObject* mapping) {
 
 void py::ClassInfo<Sym>::describe(ClassBuilder<Sym>& builder) {
     builder.constructor<&make_default_sym>()
+        .str<&sym_text>()
+        .repr<&sym_text>()
         .property<&get_field<&Sym::id>, &set_field<&Sym::id>>("id")
         .property<&get_field<&Sym::ticker_id>, &set_field<&Sym::ticker_id>>("ticker_id")
         .property<&get_field<&Sym::kind>, &set_field<&Sym::kind>>("kind")
@@ -105,8 +107,6 @@ void py::ClassInfo<Sym>::describe(ClassBuilder<Sym>& builder) {
         .property<&get_field<&Sym::point_value>, &set_field<&Sym::point_value>>("point_value")
         .property<&get_field<&Sym::metadata>, &set_field<&Sym::metadata>>("metadata")
         .getter<&qty_scale>("qty_scale")
-        .str<&sym_text>()
-        .repr<&sym_text>()
         .static_method<&from_dict>("from_dict", {required("dict")})
         .method<&to_dict>("to_dict")
         .static_method<&sym_btc_usd>("BTC_USD")

@@ -16,7 +16,8 @@ using namespace kovalt::py;
 
 // Every record in one text form, a line per member: "class X", then
 // "  constructor(...)" or "  no constructor", "  property p: T" in record
-// order, and "  method m(a: T, b: U = default) -> R" or "  static ...".
+// order, and "  method m(a: T, b: U = default) -> R" or "  static ..." in
+// record order.
 // Ohlcv iterates over copies of its bars, so its binding has __iter__ too.
 constexpr std::string_view expected_description = R"(
 class Timeframe
@@ -111,6 +112,7 @@ class Ohlcv
   method py_set_timeframe(timeframe: Timeframe) -> None
   method __getitem__(index: builtins.int) -> typing.Optional[OhlcvBar]
   method __len__() -> builtins.int
+  method __iter__() -> typing.Iterator[OhlcvBar]
   method slice(slice: slice) -> Ohlcv
   method head(count: builtins.int) -> Ohlcv
   method tail(count: builtins.int) -> Ohlcv
@@ -132,7 +134,6 @@ class Ohlcv
   method write_parquet(path: builtins.str) -> None
   method sanity_check() -> tuple[builtins.bool, typing.Optional[builtins.str]]
   method ref() -> Ohlcv
-  method __iter__() -> typing.Iterator[OhlcvBar]
 class Ctx
   constructor(ohlcv: typing.Optional[Ohlcv] = None, sym: typing.Optional[Sym] = None)
   property bar_index: builtins.int
@@ -345,7 +346,7 @@ std::string params_text(const std::vector<ParameterDescription>& params) {
 struct ClassText {
     std::string constructor;
     std::vector<std::string> properties;   // in record order
-    std::multiset<std::string> methods;     // in the order of the binding, compared as a set
+    std::vector<std::string> methods;       // in record order
 };
 
 struct DescriptionText {
@@ -366,7 +367,7 @@ DescriptionText parse_expected() {
         } else if (line.starts_with("  property ")) {
             current->properties.push_back(line.substr(11));
         } else if (line.starts_with("  method ") || line.starts_with("  static ")) {
-            current->methods.insert(line.substr(2));
+            current->methods.push_back(line.substr(2));
         } else if (line.starts_with("  ")) {
             current->constructor = line.substr(2);
         }
@@ -397,7 +398,7 @@ DescriptionText read_records() {
             text.properties.push_back(property.name + ": " + property.type().text);
         }
         for (const MethodDescription& method : set->methods()) {
-            text.methods.insert((method.kind == MethodKind::static_method ? "static " : "method ") + method.name +
+            text.methods.push_back((method.kind == MethodKind::static_method ? "static " : "method ") + method.name +
                                 "(" + params_text(method.params) + ") -> " + method.result().text);
         }
     }
@@ -460,11 +461,9 @@ TEST(every_class_matches_its_interface) {
         for (std::size_t i = 0; i < std::min(text.properties.size(), found->second.properties.size()); ++i) {
             CHECK_EQ(found->second.properties[i], text.properties[i]);
         }
-        for (const std::string& method : text.methods) {
-            if (!found->second.methods.contains(method)) CHECK_EQ(name + " lacks " + method, "");
-        }
-        for (const std::string& method : found->second.methods) {
-            if (!text.methods.contains(method)) CHECK_EQ(name + " has " + method, "");
+        CHECK_EQ(found->second.methods.size(), text.methods.size());
+        for (std::size_t i = 0; i < std::min(text.methods.size(), found->second.methods.size()); ++i) {
+            CHECK_EQ(name + "." + found->second.methods[i], name + "." + text.methods[i]);
         }
     }
 }
