@@ -59,35 +59,102 @@ double exponential_update(EmaState& state, const FloatSeries& x, Length length, 
     return result;
 }
 
-// Ties replace: the scan runs from newer to older, so the oldest equal extreme
-// wins. `replaces(candidate, best)` is >= for the highest, <= for the lowest.
-template <class Replaces>
-std::optional<std::int64_t> extremum_offset(ExtremumState& state, const FloatSeries& x, std::int64_t length,
-                                            Replaces replaces) {
+// The comparisons of the two searches. `beats(newer, older)` is true when a
+// newer value pushes an older one out of the queue: strictly greater for the
+// highest (so an older equal value stays ahead, and the oldest equal extreme
+// wins), strictly smaller for the lowest. `scan_replaces` is the
+// replace-on-equality rule of the scans below, which run from newer to older
+// values: the same outcome.
+struct HighestSearch {
+    static constexpr ExtremumState::Direction direction = ExtremumState::Direction::highest;
+    static bool beats(double newer, double older) noexcept { return newer > older; }
+    static bool scan_replaces(double candidate, double best) noexcept { return candidate >= best; }
+};
+struct LowestSearch {
+    static constexpr ExtremumState::Direction direction = ExtremumState::Direction::lowest;
+    static bool beats(double newer, double older) noexcept { return newer < older; }
+    static bool scan_replaces(double candidate, double best) noexcept { return candidate <= best; }
+};
+
+// Adds the element at `position` to the back of the queue, after dropping
+// every candidate it beats. A NaN value never becomes a candidate.
+template <class Search>
+void enqueue(ExtremumState& state, std::uint64_t position, double value) {
+    if (value != value) return;
+    std::vector<ExtremumState::Candidate>& queue = state.candidates;
+    while (queue.size() > state.head && Search::beats(value, queue.back().value)) queue.pop_back();
+    queue.push_back({position, value});
+}
+
+// Drops the candidates before `oldest`, the first position in the window.
+void drop_expired(ExtremumState& state, std::uint64_t oldest) {
+    std::vector<ExtremumState::Candidate>& queue = state.candidates;
+    while (state.head < queue.size() && queue[state.head].position < oldest) ++state.head;
+    if (state.head == queue.size()) {
+        queue.clear();
+        state.head = 0;
+    } else if (state.head >= 32 && state.head * 2 >= queue.size()) {
+        // The gone entries outnumber the live ones: moving the live ones to the
+        // front costs no more than the steps that made the gap.
+        queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(state.head));
+        state.head = 0;
+    }
+}
+
+// The offset of the window's extreme for a length of 2 or more, through the
+// queue, rebuilt from the window unless the state followed this series one
+// step ago under the same length and direction.
+template <class Search>
+std::int64_t queued_extremum_offset(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
+    const std::uint64_t size = x.size();
+    const auto window = static_cast<std::uint64_t>(length);
+    // The window's first position; the whole series while it is shorter.
+    const std::uint64_t oldest = size > window ? size - window : 0;
+    const bool follows =
+        state.direction == Search::direction && state.length == length && state.series_size + 1 == size;
+    if (follows) {
+        enqueue<Search>(state, size - 1, x[0]);
+        drop_expired(state, oldest);
+    } else {
+        state.candidates.clear();
+        state.head = 0;
+        for (std::uint64_t position = oldest; position < size; ++position) {
+            enqueue<Search>(state, position, x[static_cast<std::int64_t>(size - 1 - position)]);
+        }
+        state.direction = Search::direction;
+        state.length = length;
+    }
+    state.series_size = size;
+    // A NaN x[0] is never beaten in the scan: every comparison with it is false.
+    if (x[0] != x[0] || state.head == state.candidates.size()) return 0;
+    return -static_cast<std::int64_t>(size - 1 - state.candidates[state.head].position);
+}
+
+template <class Search>
+std::optional<std::int64_t> extremum_offset(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
     ++state.bars;
-    if (state.warmup && fewer_than(state.bars, length)) return std::nullopt;
+    if (length >= 2) {
+        // The queue keeps pace during the warm-up too, so it is ready when the
+        // warm-up ends.
+        const std::int64_t offset = queued_extremum_offset<Search>(state, x, length);
+        if (state.warmup && fewer_than(state.bars, length)) return std::nullopt;
+        return offset;
+    }
+    // A length below 2 does not use the queue; the next longer one rebuilds it.
+    state.direction = ExtremumState::Direction::none;
+    // A length of 1 gives 0. Below 1 the window loop runs downward from 1 to
+    // L - 1; below 0 no offset exists, so it tests x[1] and then x[0], and
+    // x[0] takes the place back unless x[1] is strictly better.
+    if (length == 1) return 0;
     double best = x[0];
     std::int64_t offset = 0;
-    const auto consider = [&](std::int64_t k) {
+    for (const std::int64_t k : {1, 0}) {
         const double candidate = x[k];
-        // A NaN candidate is skipped; a NaN best is never replaced, since every
-        // comparison with it is false.
-        if (candidate == candidate && replaces(candidate, best)) {
+        // A NaN candidate is skipped; a NaN best is never replaced.
+        if (candidate == candidate && Search::scan_replaces(candidate, best)) {
             best = candidate;
             offset = k;
         }
-    };
-    if (length >= 2) {
-        // k = 1 .. L - 1, but only over offsets the series holds: the others do
-        // not exist and would be skipped anyway.
-        const std::int64_t oldest = std::min<std::int64_t>(length - 1, static_cast<std::int64_t>(x.size()) - 1);
-        for (std::int64_t k = 1; k <= oldest; ++k) consider(k);
-    } else if (length <= 0) {
-        // The loop runs downward from 1 to L - 1; below 0 no offset exists, so
-        // it tests x[1] and then x[0]. Kept as a scan so the tie rule is the
-        // same one: x[0] takes the place back unless x[1] is strictly better.
-        consider(1);
-        consider(0);
     }
     return -offset;
 }
@@ -127,11 +194,11 @@ double rma_update(EmaState& state, const FloatSeries& x, Length length) {
 }
 
 std::optional<std::int64_t> highestbars_step(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
-    return extremum_offset(state, x, length, [](double candidate, double best) { return candidate >= best; });
+    return extremum_offset<HighestSearch>(state, x, length);
 }
 
 std::optional<std::int64_t> lowestbars_step(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
-    return extremum_offset(state, x, length, [](double candidate, double best) { return candidate <= best; });
+    return extremum_offset<LowestSearch>(state, x, length);
 }
 
 double window_highest(ExtremumState& state, const FloatSeries& x, std::int64_t length) {

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "indicators/series.hpp"
 
@@ -79,10 +80,33 @@ struct EmaState {
     double prev = na_float; // the previous result
 };
 
-// The warm-up of the extremum offsets.
+// The warm-up of the extremum offsets and the window's candidates for its
+// extreme (a monotonic queue): the positions and values of the window's
+// elements that no newer element beats, oldest first, so the first one is the
+// window's extreme and the oldest of its equals. Each step adds the newest
+// value and drops what left the window, in amortised constant time.
+//
+// The queue follows one series that grows by one element per step, under one
+// length of 2 or more and one direction; a step that finds anything else (a
+// changed length, a series that did not grow by exactly one, the first step
+// after a length below 2) builds it again from the window, so it always gives
+// what a scan of the window gives.
 struct ExtremumState {
+    struct Candidate {
+        std::uint64_t position; // counted from the series' first element
+        double value;           // never NaN
+    };
+    enum class Direction : std::uint8_t { none, highest, lowest };
+
     bool warmup = true;
     std::uint64_t bars = 0; // steps taken, every call counted
+    // candidates[head ..] is the queue; the entries before head have left it.
+    std::vector<Candidate> candidates;
+    std::size_t head = 0;
+    // What the queue was built for; Direction::none: nothing yet.
+    Direction direction = Direction::none;
+    std::int64_t length = 0;
+    std::uint64_t series_size = 0;
 };
 
 // The average true range: the running average over the state's own series of
@@ -129,11 +153,13 @@ double rma_update(EmaState& state, const FloatSeries& x, Length length);
 // ---- Window extremes --------------------------------------------------------
 
 // The offset of the window's highest value: 0 for x[0], -k for x[k], absent
-// while fewer than L steps have been taken. The scan runs from newer to older
-// values and replaces on equality, so among equal extremes the oldest wins;
-// NaN values are skipped, and a NaN x[0] gives 0. A length of 1 gives 0; a
-// length of 0 or below gives -1 when x[1] is strictly above x[0] (both
-// numbers), else 0. Time proportional to min(L, number of elements).
+// while fewer than L steps have been taken. Among equal extremes the oldest
+// wins (0.0 and -0.0 are equal); NaN values are skipped, and a NaN x[0] gives
+// 0. A length of 1 gives 0; a length of 0 or below gives -1 when x[1] is
+// strictly above x[0] (both numbers), else 0. Amortised constant time while
+// the state follows its series step by step under one length; a step that
+// rebuilds the state's queue takes time proportional to min(L, number of
+// elements).
 std::optional<std::int64_t> highestbars_step(ExtremumState& state, const FloatSeries& x, std::int64_t length);
 
 // As highestbars_step for the lowest value (for L <= 0: -1 when x[1] is
