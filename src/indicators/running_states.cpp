@@ -76,58 +76,76 @@ struct LowestSearch {
     static bool scan_replaces(double candidate, double best) noexcept { return candidate <= best; }
 };
 
+// Twice the room for the queue (or its first room), the candidates in order.
+// Out of line: it runs a few times per object, the steps thousands of times.
+[[gnu::noinline]] void grow_ring(ExtremumState& state) {
+    const std::uint64_t mask = state.ring.size() - 1;
+    std::vector<ExtremumState::Candidate> grown(state.ring.empty() ? 8 : 2 * state.ring.size());
+    for (std::uint64_t k = state.first; k != state.end; ++k) grown[k - state.first] = state.ring[k & mask];
+    state.end -= state.first;
+    state.first = 0;
+    state.ring.swap(grown);
+}
+
 // Adds the element at `position` to the back of the queue, after dropping
 // every candidate it beats. A NaN value never becomes a candidate.
 template <class Search>
 void enqueue(ExtremumState& state, std::uint64_t position, double value) {
     if (value != value) return;
-    std::vector<ExtremumState::Candidate>& queue = state.candidates;
-    while (queue.size() > state.head && Search::beats(value, queue.back().value)) queue.pop_back();
-    queue.push_back({position, value});
+    if (state.ring.empty()) grow_ring(state);
+    std::uint64_t end = state.end;
+    const std::uint64_t mask = state.ring.size() - 1;
+    // How many candidates the value beats is up to the data, so the first two
+    // tests are counted in rather than branched on (the ring's memory exists
+    // behind an empty queue; what it holds there is masked out).
+    const std::uint64_t count = end - state.first;
+    const bool beats_last = (count >= 1) & Search::beats(value, state.ring[(end - 1) & mask].value);
+    const bool beats_two = beats_last & (count >= 2) & Search::beats(value, state.ring[(end - 2) & mask].value);
+    end -= static_cast<std::uint64_t>(beats_last) + static_cast<std::uint64_t>(beats_two);
+    if (beats_two) {
+        while (end != state.first && Search::beats(value, state.ring[(end - 1) & mask].value)) --end;
+    }
+    state.end = end;
+    if (end - state.first == state.ring.size()) grow_ring(state);
+    state.ring[state.end & (state.ring.size() - 1)] = {position, value};
+    ++state.end;
 }
 
-// Drops the candidates before `oldest`, the first position in the window.
-void drop_expired(ExtremumState& state, std::uint64_t oldest) {
-    std::vector<ExtremumState::Candidate>& queue = state.candidates;
-    while (state.head < queue.size() && queue[state.head].position < oldest) ++state.head;
-    if (state.head == queue.size()) {
-        queue.clear();
-        state.head = 0;
-    } else if (state.head >= 32 && state.head * 2 >= queue.size()) {
-        // The gone entries outnumber the live ones: moving the live ones to the
-        // front costs no more than the steps that made the gap.
-        queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(state.head));
-        state.head = 0;
+// Builds the queue from the window alone, for this length and direction.
+template <class Search>
+[[gnu::noinline]] void rebuild_queue(ExtremumState& state, const FloatSeries& x, std::uint64_t oldest) {
+    state.first = state.end = 0;
+    const std::uint64_t size = x.size();
+    for (std::uint64_t position = oldest; position < size; ++position) {
+        enqueue<Search>(state, position, x[static_cast<std::int64_t>(size - 1 - position)]);
     }
 }
 
-// The offset of the window's extreme for a length of 2 or more, through the
-// queue, rebuilt from the window unless the state followed this series one
+// The queue after this step, for a length of 2 or more: the window's extreme
+// (the oldest of its equals), or null when the window holds no number. The
+// queue is rebuilt from the window unless the state followed this series one
 // step ago under the same length and direction.
 template <class Search>
-std::int64_t queued_extremum_offset(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
+const ExtremumState::Candidate* advance_queue(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
     const std::uint64_t size = x.size();
     const auto window = static_cast<std::uint64_t>(length);
     // The window's first position; the whole series while it is shorter.
     const std::uint64_t oldest = size > window ? size - window : 0;
-    const bool follows =
-        state.direction == Search::direction && state.length == length && state.series_size + 1 == size;
-    if (follows) {
+    if (state.direction == Search::direction && state.length == length && state.series_size + 1 == size) {
         enqueue<Search>(state, size - 1, x[0]);
-        drop_expired(state, oldest);
-    } else {
-        state.candidates.clear();
-        state.head = 0;
-        for (std::uint64_t position = oldest; position < size; ++position) {
-            enqueue<Search>(state, position, x[static_cast<std::int64_t>(size - 1 - position)]);
+        // The window moved by one position, so at most one candidate left it.
+        // Counted in, not branched on: whether it left is up to the data.
+        if (state.end != state.first) {
+            state.first += state.ring[state.first & (state.ring.size() - 1)].position < oldest ? 1 : 0;
         }
+    } else {
+        rebuild_queue<Search>(state, x, oldest);
         state.direction = Search::direction;
         state.length = length;
     }
     state.series_size = size;
-    // A NaN x[0] is never beaten in the scan: every comparison with it is false.
-    if (x[0] != x[0] || state.head == state.candidates.size()) return 0;
-    return -static_cast<std::int64_t>(size - 1 - state.candidates[state.head].position);
+    if (state.end == state.first) return nullptr;
+    return &state.ring[state.first & (state.ring.size() - 1)];
 }
 
 template <class Search>
@@ -136,9 +154,11 @@ std::optional<std::int64_t> extremum_offset(ExtremumState& state, const FloatSer
     if (length >= 2) {
         // The queue keeps pace during the warm-up too, so it is ready when the
         // warm-up ends.
-        const std::int64_t offset = queued_extremum_offset<Search>(state, x, length);
+        const ExtremumState::Candidate* extreme = advance_queue<Search>(state, x, length);
         if (state.warmup && fewer_than(state.bars, length)) return std::nullopt;
-        return offset;
+        // A NaN x[0] is never beaten in the scan: every comparison with it is false.
+        if (x[0] != x[0] || extreme == nullptr) return 0;
+        return -static_cast<std::int64_t>(x.size() - 1 - extreme->position);
     }
     // A length below 2 does not use the queue; the next longer one rebuilds it.
     state.direction = ExtremumState::Direction::none;

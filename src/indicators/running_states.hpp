@@ -100,9 +100,12 @@ struct ExtremumState {
 
     bool warmup = true;
     std::uint64_t bars = 0; // steps taken, every call counted
-    // candidates[head ..] is the queue; the entries before head have left it.
-    std::vector<Candidate> candidates;
-    std::size_t head = 0;
+    // The queue: ring[k & (ring.size() - 1)] for k from `first` up to `end`,
+    // counters that only grow (no wrap-around case); the ring's size is 0 or
+    // a power of two.
+    std::vector<Candidate> ring;
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
     // What the queue was built for; Direction::none: nothing yet.
     Direction direction = Direction::none;
     std::int64_t length = 0;
