@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -164,10 +165,41 @@ struct FromPython<std::optional<T>> {
     static std::optional<T> absent(const Default&) { return std::nullopt; }
 };
 
-// A one-dimensional NumPy array of float64, int64 or float32 values, read
-// through its array interface in one piece; false (nothing read, no error set)
-// for anything else. The values are the ones the item-by-item conversion
-// gives, so only the speed differs.
+// Where a one-dimensional NumPy array of float64, int64 or float32 values
+// keeps them, from its array interface; false (no error set) for anything
+// else. `at` gives the values the item-by-item conversion gives, so only the
+// speed differs. The view is valid while the array lives and no Python code
+// runs.
+struct NumericArrayView {
+    enum class Kind : std::uint8_t { float64, int64, float32 };
+    const char* base = nullptr;
+    std::size_t size = 0;
+    Py_ssize_t stride = 8;
+    Kind kind = Kind::float64;
+
+    double at(std::size_t index) const noexcept {
+        // Copied out byte-wise: NumPy does not promise aligned elements.
+        const char* element = base + static_cast<Py_ssize_t>(index) * stride;
+        switch (kind) {
+        case Kind::float64: {
+            double value;
+            std::memcpy(&value, element, sizeof value);
+            return value;
+        }
+        case Kind::int64: {
+            std::int64_t value;
+            std::memcpy(&value, element, sizeof value);
+            return static_cast<double>(value);
+        }
+        case Kind::float32: break;
+        }
+        float value;
+        std::memcpy(&value, element, sizeof value);
+        return value;
+    }
+};
+bool view_numeric_array(PyObject* object, NumericArrayView& out);
+// The same array's values copied in one piece.
 bool read_numeric_array(PyObject* object, std::vector<double>& out);
 // An exact list of exact floats, read without the iterator protocol; false for
 // anything else (nothing read, no error set).
@@ -208,6 +240,39 @@ struct FromPython<std::vector<T>> {
         return !PyErr_Occurred();
     }
     static std::vector<T> absent(const Default&) { return {}; }
+};
+
+// A sequence of floats read by position, as `collect` reads its sources: the
+// values std::vector<double> would hold, NaN past the end. A NumPy array is
+// read in place (the column keeps a reference to it), so a long source is not
+// copied before the loop that reads it once.
+class FloatColumn {
+public:
+    std::size_t size() const noexcept { return array_ ? array_view_.size : values_.size(); }
+    double at(std::size_t index) const noexcept {
+        if (index >= size()) return std::numeric_limits<double>::quiet_NaN();
+        if (!array_) return values_[index];
+        if (plain_) {
+            // The common array: float64 values side by side.
+            double value;
+            std::memcpy(&value, array_view_.base + index * sizeof value, sizeof value);
+            return value;
+        }
+        return array_view_.at(index);
+    }
+
+private:
+    friend struct FromPython<FloatColumn>;
+    Ref array_;
+    NumericArrayView array_view_;
+    bool plain_ = false; // float64 with a stride of 8
+    std::vector<double> values_;
+};
+
+template <>
+struct FromPython<FloatColumn> {
+    static bool convert(PyObject* object, FloatColumn& out);
+    static FloatColumn absent(const Default&) { return {}; }
 };
 
 // An object of one of our classes, copied out under a shared borrow that is
