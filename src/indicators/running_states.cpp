@@ -60,11 +60,11 @@ double exponential_update(EmaState& state, const FloatSeries& x, Length length, 
 }
 
 // The comparisons of the two searches. `beats(newer, older)` is true when a
-// newer value pushes an older one out of the queue: strictly greater for the
-// highest (so an older equal value stays ahead, and the oldest equal extreme
-// wins), strictly smaller for the lowest. `scan_replaces` is the
-// replace-on-equality rule of the scans below, which run from newer to older
-// values: the same outcome.
+// newer value is strictly better than an older one (so an older equal value
+// stays best, and the oldest equal extreme wins): strictly greater for the
+// highest, strictly smaller for the lowest; false when either is NaN.
+// `scan_replaces` is the replace-on-equality rule of the scans below, which
+// run from newer to older values: the same outcome.
 struct HighestSearch {
     static constexpr ExtremumState::Direction direction = ExtremumState::Direction::highest;
     static bool beats(double newer, double older) noexcept { return newer > older; }
@@ -76,91 +76,90 @@ struct LowestSearch {
     static bool scan_replaces(double candidate, double best) noexcept { return candidate <= best; }
 };
 
-// Twice the room for the queue (or its first room), the candidates in order.
-// Out of line: it runs a few times per object, the steps thousands of times.
-[[gnu::noinline]] void grow_ring(ExtremumState& state) {
-    const std::uint64_t mask = state.ring.size() - 1;
-    std::vector<ExtremumState::Candidate> grown(state.ring.empty() ? 8 : 2 * state.ring.size());
-    for (std::uint64_t k = state.first; k != state.end; ++k) grown[k - state.first] = state.ring[k & mask];
-    state.end -= state.first;
-    state.first = 0;
-    state.ring.swap(grown);
+using Best = ExtremumState::Best;
+
+// The better of an older and a newer partial best: the newer one only when it
+// is strictly better, or when the older one holds no number.
+template <class Search>
+Best better(const Best& older, const Best& newer) noexcept {
+    const bool take_newer = Search::beats(newer.value, older.value) | (older.value != older.value);
+    return {take_newer ? newer.value : older.value, take_newer ? newer.position : older.position};
 }
 
-// Adds the element at `position` to the back of the queue, after dropping
-// every candidate it beats. A NaN value never becomes a candidate.
+// The value of x at a position (counted from the series' first element).
+double value_at(const FloatSeries& x, std::uint64_t position) noexcept {
+    return x[static_cast<std::int64_t>(x.size() - 1 - position)];
+}
+
+// The best of the block [start, start + L) from each of its positions on,
+// when that block has ended.
 template <class Search>
-void enqueue(ExtremumState& state, std::uint64_t position, double value) {
-    if (value != value) return;
-    if (state.ring.empty()) grow_ring(state);
-    std::uint64_t end = state.end;
-    const std::uint64_t mask = state.ring.size() - 1;
-    // How many candidates the value beats is up to the data, so the first two
-    // tests are counted in rather than branched on (the ring's memory exists
-    // behind an empty queue; what it holds there is masked out).
-    const std::uint64_t count = end - state.first;
-    const bool beats_last = (count >= 1) & Search::beats(value, state.ring[(end - 1) & mask].value);
-    const bool beats_two = beats_last & (count >= 2) & Search::beats(value, state.ring[(end - 2) & mask].value);
-    end -= static_cast<std::uint64_t>(beats_last) + static_cast<std::uint64_t>(beats_two);
-    if (beats_two) {
-        while (end != state.first && Search::beats(value, state.ring[(end - 1) & mask].value)) --end;
+void keep_previous_block(ExtremumState& state, const FloatSeries& x, std::uint64_t start, std::uint64_t window) {
+    state.previous_block.resize(window);
+    Best best;
+    for (std::uint64_t j = window; j-- > 0;) {
+        best = better<Search>({value_at(x, start + j), start + j}, best);
+        state.previous_block[j] = best;
     }
-    state.end = end;
-    if (end - state.first == state.ring.size()) grow_ring(state);
-    state.ring[state.end & (state.ring.size() - 1)] = {position, value};
-    ++state.end;
 }
 
-// Builds the queue from the window alone, for this length and direction.
+// Builds the state from the series alone, for this length and direction.
 template <class Search>
-[[gnu::noinline]] void rebuild_queue(ExtremumState& state, const FloatSeries& x, std::uint64_t oldest) {
-    state.first = state.end = 0;
+[[gnu::noinline]] void rebuild_blocks(ExtremumState& state, const FloatSeries& x, std::uint64_t window) {
     const std::uint64_t size = x.size();
-    for (std::uint64_t position = oldest; position < size; ++position) {
-        enqueue<Search>(state, position, x[static_cast<std::int64_t>(size - 1 - position)]);
+    state.block_start = size == 0 ? 0 : (size - 1) - (size - 1) % window;
+    state.block_best = Best{};
+    for (std::uint64_t position = state.block_start; position < size; ++position) {
+        state.block_best = better<Search>(state.block_best, {value_at(x, position), position});
+    }
+    if (state.block_start >= window) {
+        keep_previous_block<Search>(state, x, state.block_start - window, window);
+    } else {
+        state.previous_block.clear();
     }
 }
 
-// The queue after this step, for a length of 2 or more: the window's extreme
-// (the oldest of its equals), or null when the window holds no number. The
-// queue is rebuilt from the window unless the state followed this series one
-// step ago under the same length and direction.
+// The window's best after this step, for a length of 2 or more (its value is
+// NaN when the window holds no number).
 template <class Search>
-const ExtremumState::Candidate* advance_queue(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
+Best advance_blocks(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
     const std::uint64_t size = x.size();
     const auto window = static_cast<std::uint64_t>(length);
-    // The window's first position; the whole series while it is shorter.
-    const std::uint64_t oldest = size > window ? size - window : 0;
     if (state.direction == Search::direction && state.length == length && state.series_size + 1 == size) {
-        enqueue<Search>(state, size - 1, x[0]);
-        // The window moved by one position, so at most one candidate left it.
-        // Counted in, not branched on: whether it left is up to the data.
-        if (state.end != state.first) {
-            state.first += state.ring[state.first & (state.ring.size() - 1)].position < oldest ? 1 : 0;
+        const std::uint64_t newest = size - 1;
+        if (newest == state.block_start + window) {
+            // A block ends: keep its bests and start the next one here.
+            keep_previous_block<Search>(state, x, state.block_start, window);
+            state.block_start = newest;
+            state.block_best = Best{};
         }
+        state.block_best = better<Search>(state.block_best, {x[0], newest});
     } else {
-        rebuild_queue<Search>(state, x, oldest);
+        rebuild_blocks<Search>(state, x, window);
         state.direction = Search::direction;
         state.length = length;
     }
     state.series_size = size;
-    if (state.end == state.first) return nullptr;
-    return &state.ring[state.first & (state.ring.size() - 1)];
+    // The window's first position; the whole series while it is shorter.
+    const std::uint64_t oldest = size > window ? size - window : 0;
+    if (oldest >= state.block_start) return state.block_best;
+    // The window reaches back into the previous block.
+    return better<Search>(state.previous_block[oldest - (state.block_start - window)], state.block_best);
 }
 
 template <class Search>
 std::optional<std::int64_t> extremum_offset(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
     ++state.bars;
     if (length >= 2) {
-        // The queue keeps pace during the warm-up too, so it is ready when the
-        // warm-up ends.
-        const ExtremumState::Candidate* extreme = advance_queue<Search>(state, x, length);
+        // The blocks keep pace during the warm-up too, so they are ready when
+        // the warm-up ends.
+        const Best best = advance_blocks<Search>(state, x, length);
         if (state.warmup && fewer_than(state.bars, length)) return std::nullopt;
         // A NaN x[0] is never beaten in the scan: every comparison with it is false.
-        if (x[0] != x[0] || extreme == nullptr) return 0;
-        return -static_cast<std::int64_t>(x.size() - 1 - extreme->position);
+        if (x[0] != x[0] || best.value != best.value) return 0;
+        return -static_cast<std::int64_t>(x.size() - 1 - best.position);
     }
-    // A length below 2 does not use the queue; the next longer one rebuilds it.
+    // A length below 2 does not use the blocks; the next longer one rebuilds them.
     state.direction = ExtremumState::Direction::none;
     // A length of 1 gives 0. Below 1 the window loop runs downward from 1 to
     // L - 1; below 0 no offset exists, so it tests x[1] and then x[0], and
