@@ -64,17 +64,20 @@ def main():
             "talib.MIN": lambda: talib.MIN(close, LONG).tolist(),
             "williams_pct_r": collect(_lib.Incr_fn_williams_pct_r_983092, close, LONG),
             "talib.WILLR": lambda: talib.WILLR(high, low, close, LONG).tolist(),
-        }
+        },
+        rounds=9,
     )
     print(f"{'over ' + str(BARS) + ' bars, length ' + str(LONG):58} {'ours':>11} {'TA-Lib':>11}")
     report("highest.collect(ndarray) vs talib.MAX(ndarray).tolist()", times["highest"], times["talib.MAX"], 3)
     report("lowest.collect(ndarray) vs talib.MIN(ndarray).tolist()", times["lowest"], times["talib.MIN"], 3)
     report("williams_pct_r.collect vs talib.WILLR(...).tolist()", times["williams_pct_r"], times["talib.WILLR"], 3)
 
-    highest = _lib.Incr_fn_highest_4a34ad(Ctx(series))
-    highest.collect(close[:1000].tolist(), SHORT)  # a context that has started, as in a live loop
-    long_window = _lib.Incr_fn_highest_4a34ad(Ctx(series))
-    long_window.collect(close[:1000].tolist(), LONG)
+    # Objects that have stepped through a thousand bars, as in a live loop.
+    warm_up = Ohlcv.from_bars(series.head(1000).bars)
+    highest = _lib.Incr_fn_highest_4a34ad(Ctx(warm_up))
+    highest.collect(close[:1000], SHORT)
+    long_window = _lib.Incr_fn_highest_4a34ad(Ctx(warm_up))
+    long_window.collect(close[:1000], LONG)
     per_call = alternating_per_call(
         {"200": "long_window.next(x, 200)", "14": "highest.next(x, 14)"},
         dict(highest=highest, long_window=long_window, x=101.5),
