@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <type_traits>
 
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#endif
 
 #include "base/error.hpp"
 #include "base/text.hpp"
