@@ -139,20 +139,20 @@ bool read_numeric_array(PyObject* object, std::vector<double>& out) {
 }
 
 bool FromPython<FloatColumn>::convert(PyObject* object, FloatColumn& out) {
-    // The checks and their order are those of the list conversion; only a
+    // The steps and their order are those of std::vector<double>; only a
     // NumPy array is kept as it is instead of being copied.
-    if (!PyUnicode_Check(object) && PySequence_Check(object) && !PyList_CheckExact(object)) {
-        NumericArrayView view;
-        if (view_numeric_array(object, view)) {
-            out.array_ = Ref::borrow(object);
-            out.array_view_ = view;
-            out.plain_ = view.kind == NumericArrayView::Kind::float64 && view.stride == sizeof(double);
-            out.values_.clear();
-            return true;
-        }
-    }
+    if (!check_sequence_argument(object)) return false;
     out.array_ = Ref();
-    return FromPython<std::vector<double>>::convert(object, out.values_);
+    if (read_float_list(object, out.values_)) return true;
+    NumericArrayView view;
+    if (view_numeric_array(object, view)) {
+        out.array_ = Ref::borrow(object);
+        out.array_view_ = view;
+        out.plain_ = view.kind == NumericArrayView::Kind::float64 && view.stride == sizeof(double);
+        out.values_.clear();
+        return true;
+    }
+    return FromPython<std::vector<double>>::convert_items(object, out.values_);
 }
 
 } // namespace kovalt::py

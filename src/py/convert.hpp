@@ -205,21 +205,34 @@ bool read_numeric_array(PyObject* object, std::vector<double>& out);
 // anything else (nothing read, no error set).
 bool read_float_list(PyObject* object, std::vector<double>& out);
 
+// A sequence argument: false with the error set for a str (TypeError "Can't
+// extract `str` to `Vec`") and for anything that is not a sequence.
+inline bool check_sequence_argument(PyObject* object) {
+    if (PyUnicode_Check(object)) {
+        PyErr_SetString(PyExc_TypeError, str_as_list_message);
+        return false;
+    }
+    if (!PySequence_Check(object)) {
+        set_conversion_error(object, sequence_target);
+        return false;
+    }
+    return true;
+}
+
 // Any sequence but a str, item by item.
 template <class T>
 struct FromPython<std::vector<T>> {
     static bool convert(PyObject* object, std::vector<T>& out) {
-        if (PyUnicode_Check(object)) {
-            PyErr_SetString(PyExc_TypeError, str_as_list_message);
-            return false;
-        }
-        if (!PySequence_Check(object)) {
-            set_conversion_error(object, sequence_target);
-            return false;
-        }
+        if (!check_sequence_argument(object)) return false;
         if constexpr (std::is_same_v<T, double>) {
             if (read_float_list(object, out) || read_numeric_array(object, out)) return true;
         }
+        return convert_items(object, out);
+    }
+    static std::vector<T> absent(const Default&) { return {}; }
+
+    // The general way, after the checks: the items as the iterator gives them.
+    static bool convert_items(PyObject* object, std::vector<T>& out) {
         out.clear();
         // The length is only a hint: a sequence may claim more than it yields,
         // so the room made up front is capped and the items decide.
@@ -239,7 +252,6 @@ struct FromPython<std::vector<T>> {
         }
         return !PyErr_Occurred();
     }
-    static std::vector<T> absent(const Default&) { return {}; }
 };
 
 // A sequence of floats read by position, as `collect` reads its sources: the
