@@ -70,7 +70,8 @@ def main():
     times = alternating_medians(cases, rounds=9)
     print(f"resample of {BARS} one-minute bars into {days} days, UTC grid:")
     print(f"  ours   {times['ours'] * 1e3:7.2f} ms")
-    print(f"  pandas {times['pandas'] * 1e3:7.2f} ms   ours / pandas {times['ours'] / times['pandas']:.2f} (goal <= 0.5)")
+    ratio = times["ours"] / times["pandas"]
+    print(f"  pandas {times['pandas'] * 1e3:7.2f} ms   ours / pandas {ratio:.2f} (goal <= 0.5)")
     if "polars" in times:
         print(f"  polars {times['polars'] * 1e3:7.2f} ms   ours / polars {times['ours'] / times['polars']:.2f}")
     else:

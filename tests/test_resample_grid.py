@@ -84,9 +84,8 @@ GRIDS = [
     Timeframe.Days(1), Timeframe.Days(3), Timeframe.Hours(1), Timeframe.Hours(5), Timeframe.Hours(24),
     Timeframe.Hours(25), Timeframe.Minutes(1), Timeframe.Minutes(7), Timeframe.Minutes(90), Timeframe.Seconds(1),
     Timeframe.Seconds(13), Timeframe.Seconds(61), Timeframe.Weeks(1), Timeframe.Weeks(3), Timeframe.Months(1),
-    Timeframe.Months(5), Timeframe.Months(13), Timeframe.Years(1), Timeframe.Years(5), Timeframe.Days(40000), Timeframe.Hours(2**64 - 1),
-    Timeframe.Minutes(2**64 - 1),
-    Timeframe.Unknown(),
+    Timeframe.Months(5), Timeframe.Months(13), Timeframe.Years(1), Timeframe.Years(5), Timeframe.Days(40000),
+    Timeframe.Hours(2**64 - 1), Timeframe.Minutes(2**64 - 1), Timeframe.Unknown(),
 ]
 GRID_IDS = [str(timeframe) for timeframe in GRIDS]
 

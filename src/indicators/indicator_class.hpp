@@ -118,6 +118,7 @@ template <class Def, class R, class State, class... Args>
 struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
     using Object = IndicatorObject<Def>;
     static constexpr bool with_bar = decltype(std::declval<State&>().script)::needs_bar;
+    static constexpr std::size_t bar_prefetch_distance = 8; // bars of 64 bytes
 
     static R next(Object& self, Args... args) {
         CurrentBar bar;
@@ -157,7 +158,16 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
                     CurrentBar current;
                     current.bar_count = bars.size();
                     for (; next_index < bars.size(); ++next_index) {
-                        if constexpr (with_bar) current.bar = bars[next_index];
+                        if constexpr (with_bar) {
+                            // A step takes tens of nanoseconds among several other
+                            // streams of memory, which leaves the hardware's own
+                            // prefetching of the bars behind: each bar would wait
+                            // for memory. Asked for a few bars ahead, it is there.
+                            if (bars.size() - next_index > bar_prefetch_distance) {
+                                __builtin_prefetch(&bars[next_index + bar_prefetch_distance]);
+                            }
+                            current.bar = bars[next_index];
+                        }
                         current.bar_index = next_index;
                         each(current, next_index);
                         stepped_to = next_index;
@@ -174,7 +184,8 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
     static auto collect(Object& self, const typename CollectArgument<Args>::type&... args) {
         const auto reserve = [&](std::uint64_t count) { reserve_steps(self.state, count); };
         if constexpr (std::is_void_v<R>) {
-            for_each_remaining_bar(self, reserve, [&](const CurrentBar& bar, std::uint64_t) { Def::step(self.state, bar); });
+            for_each_remaining_bar(self, reserve,
+                                   [&](const CurrentBar& bar, std::uint64_t) { Def::step(self.state, bar); });
             // The compiled script entry raises no alerts and keeps no locals.
             const std::vector<Alert> alerts;
             py::Ref locals = py::Ref::steal(py::check(PyDict_New()));

@@ -4,11 +4,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
-
 #include "base/error.hpp"
+#include "base/huge_pages.hpp"
 #include "base/text.hpp"
 
 namespace kovalt {
@@ -171,20 +168,10 @@ double price_at(const PriceColumnView& column, std::size_t index) {
 
 // Room for `count` bars. A long series is read from end to end again and
 // again (every collect, backtest and resample), so its buffer asks for huge
-// pages before its first bar is written, as NumPy asks for its large arrays:
-// a pass then does not stall on a page-table walk every 64 bars. Only a hint;
-// where the system ignores it, only the speed differs.
+// pages before its first bar is written.
 void reserve_bars(std::vector<OhlcvBar>& bars, std::size_t count) {
     bars.reserve(count);
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
-    const std::size_t bytes = count * sizeof(OhlcvBar);
-    if (bytes < 2 * huge_page) return;
-    const auto begin = reinterpret_cast<std::uintptr_t>(bars.data());
-    const std::uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
-    const std::uintptr_t last = (begin + bytes) & ~(huge_page - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+    advise_huge_pages(bars.data(), count * sizeof(OhlcvBar));
 }
 
 } // namespace
@@ -430,6 +417,8 @@ Instant cell_end(Instant key, Timeframe timeframe) {
 
 } // namespace
 
+constexpr std::size_t resample_prefetch_distance = 16; // bars
+
 std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timeframe timeframe) {
     std::vector<OhlcvBar> result;
     if (bars.empty()) return result;
@@ -455,6 +444,11 @@ std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timef
         double low = bucket.low;
         double volume = bucket.volume;
         for (; i < bars.size(); ++i) {
+            // A pass this light outruns the hardware's own prefetching of
+            // 64-byte bars across 4 KiB pages: asked for a kilobyte ahead.
+            if (bars.size() - i > resample_prefetch_distance) {
+                __builtin_prefetch(&bars[i + resample_prefetch_distance]);
+            }
             const OhlcvBar& bar = bars[i];
             const OptionalInstant open_time = bar.open_time();
             if (!open_time || *open_time < key || !(*open_time < end)) break;
