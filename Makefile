@@ -37,7 +37,7 @@ pytest: install cpp-tests stub-tools
 	KOVALT_PROBE_DIR=$(abspath build/cpp/probe) $(PY) -m pytest -q tests
 
 bench: install
-	$(PY) -m pip install --quiet talipp ta-lib backtesting
+	$(PY) -m pip install --quiet talipp ta-lib backtesting polars
 	for script in bench/*.py; do echo "== $$script"; $(PY) $$script || exit 1; done
 
 clean:

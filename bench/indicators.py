@@ -83,8 +83,9 @@ def main():
     baseline, _ = best_of(lambda: talib.SMA(numpy.asarray(xs), 14).tolist())
 
     def collect(source):
-        fresh = Ctx(ctx.ohlcv)
-        return lambda: _lib.Incr_fn_sma_efc602(fresh).collect(source, 14)
+        # A fresh context on every run: a context already at its last bar
+        # would leave collect nothing to step.
+        return lambda: _lib.Incr_fn_sma_efc602(Ctx(ctx.ohlcv)).collect(source, 14)
 
     with_list, _ = best_of(collect(xs))
     with_array, _ = best_of(collect(closes))

@@ -9,6 +9,8 @@ import weakref
 
 import numpy
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 import _lib
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
@@ -228,3 +230,37 @@ def test_thread_rules(monkeypatch, in_thread):
     assert [str(report.exc_value) for report in reports] == [
         "varto_builder_workspace::Incr_fn_sma_efc602 is unsendable, but is being dropped on another thread"
     ]
+
+
+def bit_pattern(values):
+    return ["nan" if math.isnan(v) else float.hex(v) for v in values]
+
+
+@settings(max_examples=150, deadline=None)
+@given(
+    dtype=st.sampled_from(["<f8", "<i8", "<f4", ">f8"]),
+    raw=st.lists(st.one_of(st.floats(-1e9, 1e9, width=32), st.sampled_from([math.nan, math.inf, -0.0, 2.0**60])),
+                 max_size=40),
+    step=st.sampled_from([1, 2, -1, 3]),
+    bars=st.integers(0, 30),
+    length=st.sampled_from([None, 1, 2, 5]),
+)
+def test_collect_reads_an_array_in_place_as_the_item_by_item_conversion_reads_it(dtype, raw, step, bars, length):
+    # A NumPy array (any supported kind, strided or reversed views included)
+    # gives the results its items give one by one through a tuple, which takes
+    # the general conversion, and those that `next` gives bar by bar.
+    kind = numpy.dtype(dtype)
+    if kind.kind == "i":
+        raw = [0.0 if not math.isfinite(x) else x for x in raw]
+    array = numpy.array(raw, dtype=kind)[::step]
+    args = () if length is None else (length,)
+    from_array = Sma(context(bars)).collect(array, *args)
+    from_items = Sma(context(bars)).collect(tuple(array.tolist()), *args)
+    ctx = context(bars)
+    sma = Sma(ctx)
+    items = array.tolist()
+    stepped = []
+    while (index := ctx.next()) is not None:
+        stepped.append(sma.next(float(items[index]) if index < len(items) else math.nan, *args))
+    assert type(from_array) is list and len(from_array) == bars
+    assert bit_pattern(from_array) == bit_pattern(from_items) == bit_pattern(stepped)

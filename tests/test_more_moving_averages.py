@@ -140,6 +140,30 @@ def test_fwma_with_an_infinite_weight_is_nan_at_once(length):
     assert bits(stepped(Fwma, [1.0, 2.0, 3.0], length)) == ["nan"] * 3
 
 
+FWMA_LENGTHS = [None, -1475, -1474, -40, -6, -1, 0, 1, 2, 3, 14, 200, 1474, 1475, HUGE]
+
+
+@settings(max_examples=200, deadline=None)
+@given(
+    sources=st.lists(st.one_of(st.floats(-1e6, 1e6), st.sampled_from([NAN, 0.0, -0.0, INF])), min_size=1, max_size=25),
+    plan=st.lists(st.tuples(st.sampled_from(FWMA_LENGTHS), st.integers(1, 8)), min_size=1, max_size=5),
+)
+def test_fwma_weights_made_once_per_length_match_the_formula_at_every_step(sources, plan):
+    # The weights are kept per length and made again when it changes: every
+    # step must still give what the formula gives with its weights made afresh.
+    lengths = [length for length, repeat in plan for _ in range(repeat)]
+    lengths = [lengths[min(k, len(lengths) - 1)] for k in range(len(sources))]
+    ctx = context(len(sources))
+    indicator = Fwma(ctx)
+    ours, expected = [], []
+    for k, (src, length) in enumerate(zip(sources, lengths)):
+        ctx.next()
+        ours.append(indicator.next(src, length))
+        n = 14 if length is None else length
+        expected.append(fwma_reference(sources[:k + 1], n) if abs(n) <= 1474 else NAN)
+    assert bits(ours) == bits(expected)
+
+
 @pytest.mark.parametrize("cls", [Dema, Tema, Momentum], ids=["dema", "tema", "momentum"])
 @pytest.mark.parametrize("length", [HUGE, -HUGE, 2**63 - 1, -(2**63)])
 def test_huge_lengths_answer_at_once(cls, length):

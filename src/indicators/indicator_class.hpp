@@ -38,6 +38,14 @@
 
 namespace kovalt {
 
+// Room for `count` more steps in the series a step appends to in any case:
+// the source, when the state has one, and the kept built-in series.
+template <class State>
+void reserve_steps(State& state, std::uint64_t count) {
+    if constexpr (requires { state.src.reserve(std::size_t{}); }) state.src.reserve(state.src.size() + count);
+    state.script.reserve(count);
+}
+
 // A float argument that stays one value for every bar in `collect` (the
 // supertrend factor), where other float arguments become lists.
 struct ScalarFloat {
@@ -80,10 +88,8 @@ struct CollectArgument {
 };
 template <>
 struct CollectArgument<double> {
-    using type = std::vector<double>;
-    static double at(const std::vector<double>& values, std::uint64_t index) {
-        return index < values.size() ? values[index] : na_float;
-    }
+    using type = py::FloatColumn; // a NumPy array is read in place
+    static double at(const py::FloatColumn& values, std::uint64_t index) { return values.at(index); }
 };
 template <>
 struct CollectArgument<std::optional<bool>> {
@@ -97,8 +103,8 @@ struct CollectArgument<std::optional<bool>> {
 // list, "=None" for an optional value.
 template <class T>
 py::Param param_for(std::string_view name) {
-    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, ScalarFloat> ||
-                  std::is_same_v<T, std::vector<double>> || std::is_same_v<T, std::vector<std::optional<bool>>>) {
+    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, ScalarFloat> || std::is_same_v<T, py::FloatColumn> ||
+                  std::is_same_v<T, std::vector<std::optional<bool>>>) {
         return py::unset(name);
     } else {
         return py::optional(name);
@@ -112,6 +118,7 @@ template <class Def, class R, class State, class... Args>
 struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
     using Object = IndicatorObject<Def>;
     static constexpr bool with_bar = decltype(std::declval<State&>().script)::needs_bar;
+    static constexpr std::size_t bar_prefetch_distance = 8; // bars of 64 bytes
 
     static R next(Object& self, Args... args) {
         CurrentBar bar;
@@ -120,12 +127,13 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
     }
 
     // Steps the shared context from the bar after its current one to the last,
-    // running the step once per bar with list inputs taken at the bar's index.
+    // running the step once per bar with list inputs taken at the bar's index;
+    // `prepare` learns the number of bars first, when there is at least one.
     // No Python code runs inside the loop, so nothing else can move the context
     // or change the bars meanwhile: the loop reads the bars under one read of
     // the series and sets the context's position once, to the last bar stepped.
-    template <class Each>
-    static void for_each_remaining_bar(Object& self, Each&& each) {
+    template <class Prepare, class Each>
+    static void for_each_remaining_bar(Object& self, Prepare&& prepare, Each&& each) {
         // With a backtest attached, its hooks would run around every step and
         // read the context's position bar by bar; indicator objects never
         // attach one, which lets the loop read the bars in one pass.
@@ -145,10 +153,21 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
         try {
             ctx.read([&](const Ctx& context) {
                 context.ohlcv->visit_bars([&](std::span<const OhlcvBar> bars) {
+                    if (next_index >= bars.size()) return;
+                    prepare(bars.size() - next_index);
                     CurrentBar current;
                     current.bar_count = bars.size();
                     for (; next_index < bars.size(); ++next_index) {
-                        if constexpr (with_bar) current.bar = bars[next_index];
+                        if constexpr (with_bar) {
+                            // A step takes tens of nanoseconds among several other
+                            // streams of memory, which leaves the hardware's own
+                            // prefetching of the bars behind: each bar would wait
+                            // for memory. Asked for a few bars ahead, it is there.
+                            if (bars.size() - next_index > bar_prefetch_distance) {
+                                __builtin_prefetch(&bars[next_index + bar_prefetch_distance]);
+                            }
+                            current.bar = bars[next_index];
+                        }
                         current.bar_index = next_index;
                         each(current, next_index);
                         stepped_to = next_index;
@@ -162,20 +181,34 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
         move_context();
     }
 
-    static auto collect(Object& self, typename CollectArgument<Args>::type... args) {
+    static auto collect(Object& self, const typename CollectArgument<Args>::type&... args) {
+        const auto reserve = [&](std::uint64_t count) { reserve_steps(self.state, count); };
         if constexpr (std::is_void_v<R>) {
-            for_each_remaining_bar(self, [&](const CurrentBar& bar, std::uint64_t) { Def::step(self.state, bar); });
+            for_each_remaining_bar(self, reserve,
+                                   [&](const CurrentBar& bar, std::uint64_t) { Def::step(self.state, bar); });
             // The compiled script entry raises no alerts and keeps no locals.
             const std::vector<Alert> alerts;
             py::Ref locals = py::Ref::steal(py::check(PyDict_New()));
             return py::DictBuilder().set("alerts", alerts).set("locals", std::move(locals)).finish();
         } else {
-            std::vector<R> results;
-            for_each_remaining_bar(self, [&](const CurrentBar& bar, std::uint64_t index) {
-                if (results.empty()) results.reserve(bar.bar_count - index);
-                results.push_back(Def::step(self.state, bar, CollectArgument<Args>::at(args, index)...));
+            // Each result goes into the returned list as soon as it is made: no
+            // results vector in between.
+            py::Ref results;
+            Py_ssize_t filled = 0;
+            const auto make_list = [&](std::uint64_t count) {
+                reserve(count);
+                results = py::Ref::steal(py::check(PyList_New(static_cast<Py_ssize_t>(count))));
+            };
+            for_each_remaining_bar(self, make_list, [&](const CurrentBar& bar, std::uint64_t index) {
+                PyObject* item = py::to_python(Def::step(self.state, bar, CollectArgument<Args>::at(args, index)...));
+                if (item == nullptr) {
+                    py::set_result_failure();
+                    throw py::PythonErrorSet{};
+                }
+                PyList_SetItem(results.get(), filled++, item); // steals the item
             });
-            return results;
+            if (!results) results = py::Ref::steal(py::check(PyList_New(0)));
+            return py::ListOf<R>{std::move(results)};
         }
     }
 

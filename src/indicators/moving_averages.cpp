@@ -84,32 +84,56 @@ double binet_fibonacci(std::int64_t m) {
     return (phi_power - std::pow(-1.0, exponent) / phi_power) / square_root_of_five;
 }
 
+// The walk i = 0, 1, ... n - 1, or downward 0, -1, ... n - 1 when n - 1 < 0
+// (so a length of 0 walks 0, -1 and weighs src[0] with F(0) = 0): the next
+// offset after i, none after the last.
+std::int64_t walk_direction(std::int64_t n) noexcept { return n - 1 < 0 ? -1 : 1; }
+
+// Makes the weights of length n, unless they are made already. The first term
+// weighs F(n), the largest weight of the walk in magnitude. Once it is
+// infinite (|n| above 1474; for negative n the weights alternate in sign), the
+// weight sum is infinite or NaN and so is the weighted sum, and their ratio is
+// NaN: no weights are made for such a length. Every walk that remains has at
+// most 1476 terms.
+void make_fibonacci_weights(FibonacciWeights& cache, std::int64_t n) {
+    if (cache.made && cache.length == n) return;
+    cache.weights.clear();
+    cache.sum = 0.0;
+    cache.finite = std::isfinite(binet_fibonacci(n));
+    if (cache.finite) {
+        const std::int64_t last = n - 1;
+        const std::int64_t direction = walk_direction(n);
+        for (std::int64_t i = 0;; i += direction) {
+            const double weight = binet_fibonacci(n - i);
+            cache.weights.push_back(weight);
+            // Summed in walk order, as the step would sum them.
+            cache.sum = cache.sum + weight;
+            if (i == last) break;
+        }
+    }
+    cache.made = true;
+    cache.length = n;
+}
+
 } // namespace
 
 double Fwma::step(State& state, const CurrentBar& bar, double src, Length length) {
     state.src.push(src);
     state.script.update(bar);
     const std::int64_t n = length.value_or(default_average_length);
-    // The first term weighs F(n), the largest weight of the walk in magnitude.
-    // Once it is infinite (|n| above 1474; for negative n the weights alternate
-    // in sign), the weight sum is infinite or NaN and so is the weighted sum,
-    // and their ratio is NaN: answered at once, without a walk as long as the
-    // length. Every walk that remains has at most 1476 terms.
-    if (!std::isfinite(binet_fibonacci(n))) return na_float;
-    // i = 0, 1, ... n - 1, or downward 0, -1, ... n - 1 when n - 1 < 0 (so a
-    // length of 0 walks 0, -1 and weighs src[0] with F(0) = 0).
-    const std::int64_t last = n - 1;
-    const std::int64_t direction = last < 0 ? -1 : 1;
+    make_fibonacci_weights(state.weights, n);
+    if (!state.weights.finite) return na_float;
+    const std::int64_t direction = walk_direction(n);
     double weighted_sum = 0.0;
-    double weight_sum = 0.0;
-    for (std::int64_t i = 0;; i += direction) {
-        const double weight = binet_fibonacci(n - i);
-        // Missing history (and any i below 0) and NaN values count as 0.
+    std::int64_t i = 0;
+    for (const double weight : state.weights.weights) {
+        // Missing history (and any i below 0) and NaN values count as 0. One
+        // addition after another, in walk order: a sum split into parts would
+        // round differently.
         weighted_sum = weighted_sum + weight * nz(state.src[i]);
-        weight_sum = weight_sum + weight;
-        if (i == last) break;
+        i += direction;
     }
-    return weighted_sum / weight_sum;
+    return weighted_sum / state.weights.sum;
 }
 
 double Dema::step(State& state, const CurrentBar& bar, double src, Length length) {

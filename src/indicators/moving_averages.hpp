@@ -3,6 +3,8 @@
 
 #include "indicators/indicator_class.hpp"
 
+#include <vector>
+
 namespace kovalt {
 
 // The length every moving average here takes when none is given.
@@ -104,6 +106,17 @@ struct Vwma {
     static double step(State& state, const CurrentBar& bar, double src, Length length);
 };
 
+// The weights of the Fibonacci-weighted average for one length, in the order
+// its walk visits them, and their sum as that walk adds them up: they depend
+// on the length alone, so they are made when the length changes, not per step.
+struct FibonacciWeights {
+    bool made = false;
+    std::int64_t length = 0;
+    bool finite = false;         // false: the largest weight is infinite, the average NaN
+    std::vector<double> weights; // weights[j] for the walk's j-th offset
+    double sum = 0.0;
+};
+
 // The Fibonacci-weighted average: src[i] weighs the Fibonacci number of
 // L - i by Binet's formula, so the newest value carries F(L) and the oldest
 // F(1). Missing history and NaN values count as 0, so there is no warm-up.
@@ -111,6 +124,7 @@ struct Fwma {
     static constexpr std::string_view name = "Incr_fn_fwma_332bce";
     static constexpr std::array<std::string_view, 2> params = {"_15197_src", "_15198_length"};
     struct State {
+        FibonacciWeights weights;
         FloatSeries src;
         ScriptContext<Builtin::none> script;
     };

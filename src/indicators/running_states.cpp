@@ -59,35 +59,121 @@ double exponential_update(EmaState& state, const FloatSeries& x, Length length, 
     return result;
 }
 
-// Ties replace: the scan runs from newer to older, so the oldest equal extreme
-// wins. `replaces(candidate, best)` is >= for the highest, <= for the lowest.
-template <class Replaces>
-std::optional<std::int64_t> extremum_offset(ExtremumState& state, const FloatSeries& x, std::int64_t length,
-                                            Replaces replaces) {
+// The comparisons of the two searches. `beats(newer, older)` is true when a
+// newer value is strictly better than an older one (so an older equal value
+// stays best, and the oldest equal extreme wins): strictly greater for the
+// highest, strictly smaller for the lowest; false when either is NaN.
+// `scan_replaces` is the replace-on-equality rule of the scans below, which
+// run from newer to older values: the same outcome.
+struct HighestSearch {
+    static constexpr ExtremumState::Direction direction = ExtremumState::Direction::highest;
+    static bool beats(double newer, double older) noexcept { return newer > older; }
+    static bool scan_replaces(double candidate, double best) noexcept { return candidate >= best; }
+};
+struct LowestSearch {
+    static constexpr ExtremumState::Direction direction = ExtremumState::Direction::lowest;
+    static bool beats(double newer, double older) noexcept { return newer < older; }
+    static bool scan_replaces(double candidate, double best) noexcept { return candidate <= best; }
+};
+
+using Best = ExtremumState::Best;
+
+// The better of an older and a newer partial best: the newer one only when it
+// is strictly better, or when the older one holds no number.
+template <class Search>
+Best better(const Best& older, const Best& newer) noexcept {
+    const bool take_newer = Search::beats(newer.value, older.value) | (older.value != older.value);
+    return {take_newer ? newer.value : older.value, take_newer ? newer.position : older.position};
+}
+
+// The value of x at a position (counted from the series' first element).
+double value_at(const FloatSeries& x, std::uint64_t position) noexcept {
+    return x[static_cast<std::int64_t>(x.size() - 1 - position)];
+}
+
+// The best of the block [start, start + L) from each of its positions on,
+// when that block has ended.
+template <class Search>
+void keep_previous_block(ExtremumState& state, const FloatSeries& x, std::uint64_t start, std::uint64_t window) {
+    state.previous_block.resize(window);
+    Best best;
+    for (std::uint64_t j = window; j-- > 0;) {
+        best = better<Search>({value_at(x, start + j), start + j}, best);
+        state.previous_block[j] = best;
+    }
+}
+
+// Builds the state from the series alone, for this length and direction.
+template <class Search>
+[[gnu::noinline]] void rebuild_blocks(ExtremumState& state, const FloatSeries& x, std::uint64_t window) {
+    const std::uint64_t size = x.size();
+    state.block_start = size == 0 ? 0 : (size - 1) - (size - 1) % window;
+    state.block_best = Best{};
+    for (std::uint64_t position = state.block_start; position < size; ++position) {
+        state.block_best = better<Search>(state.block_best, {value_at(x, position), position});
+    }
+    if (state.block_start >= window) {
+        keep_previous_block<Search>(state, x, state.block_start - window, window);
+    } else {
+        state.previous_block.clear();
+    }
+}
+
+// The window's best after this step, for a length of 2 or more (its value is
+// NaN when the window holds no number).
+template <class Search>
+Best advance_blocks(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
+    const std::uint64_t size = x.size();
+    const auto window = static_cast<std::uint64_t>(length);
+    if (state.direction == Search::direction && state.length == length && state.series_size + 1 == size) {
+        const std::uint64_t newest = size - 1;
+        if (newest == state.block_start + window) {
+            // A block ends: keep its bests and start the next one here.
+            keep_previous_block<Search>(state, x, state.block_start, window);
+            state.block_start = newest;
+            state.block_best = Best{};
+        }
+        state.block_best = better<Search>(state.block_best, {x[0], newest});
+    } else {
+        rebuild_blocks<Search>(state, x, window);
+        state.direction = Search::direction;
+        state.length = length;
+    }
+    state.series_size = size;
+    // The window's first position; the whole series while it is shorter.
+    const std::uint64_t oldest = size > window ? size - window : 0;
+    if (oldest >= state.block_start) return state.block_best;
+    // The window reaches back into the previous block.
+    return better<Search>(state.previous_block[oldest - (state.block_start - window)], state.block_best);
+}
+
+template <class Search>
+std::optional<std::int64_t> extremum_offset(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
     ++state.bars;
-    if (state.warmup && fewer_than(state.bars, length)) return std::nullopt;
+    if (length >= 2) {
+        // The blocks keep pace during the warm-up too, so they are ready when
+        // the warm-up ends.
+        const Best best = advance_blocks<Search>(state, x, length);
+        if (state.warmup && fewer_than(state.bars, length)) return std::nullopt;
+        // A NaN x[0] is never beaten in the scan: every comparison with it is false.
+        if (x[0] != x[0] || best.value != best.value) return 0;
+        return -static_cast<std::int64_t>(x.size() - 1 - best.position);
+    }
+    // A length below 2 does not use the blocks; the next longer one rebuilds them.
+    state.direction = ExtremumState::Direction::none;
+    // A length of 1 gives 0. Below 1 the window loop runs downward from 1 to
+    // L - 1; below 0 no offset exists, so it tests x[1] and then x[0], and
+    // x[0] takes the place back unless x[1] is strictly better.
+    if (length == 1) return 0;
     double best = x[0];
     std::int64_t offset = 0;
-    const auto consider = [&](std::int64_t k) {
+    for (const std::int64_t k : {1, 0}) {
         const double candidate = x[k];
-        // A NaN candidate is skipped; a NaN best is never replaced, since every
-        // comparison with it is false.
-        if (candidate == candidate && replaces(candidate, best)) {
+        // A NaN candidate is skipped; a NaN best is never replaced.
+        if (candidate == candidate && Search::scan_replaces(candidate, best)) {
             best = candidate;
             offset = k;
         }
-    };
-    if (length >= 2) {
-        // k = 1 .. L - 1, but only over offsets the series holds: the others do
-        // not exist and would be skipped anyway.
-        const std::int64_t oldest = std::min<std::int64_t>(length - 1, static_cast<std::int64_t>(x.size()) - 1);
-        for (std::int64_t k = 1; k <= oldest; ++k) consider(k);
-    } else if (length <= 0) {
-        // The loop runs downward from 1 to L - 1; below 0 no offset exists, so
-        // it tests x[1] and then x[0]. Kept as a scan so the tie rule is the
-        // same one: x[0] takes the place back unless x[1] is strictly better.
-        consider(1);
-        consider(0);
     }
     return -offset;
 }
@@ -127,11 +213,11 @@ double rma_update(EmaState& state, const FloatSeries& x, Length length) {
 }
 
 std::optional<std::int64_t> highestbars_step(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
-    return extremum_offset(state, x, length, [](double candidate, double best) { return candidate >= best; });
+    return extremum_offset<HighestSearch>(state, x, length);
 }
 
 std::optional<std::int64_t> lowestbars_step(ExtremumState& state, const FloatSeries& x, std::int64_t length) {
-    return extremum_offset(state, x, length, [](double candidate, double best) { return candidate <= best; });
+    return extremum_offset<LowestSearch>(state, x, length);
 }
 
 double window_highest(ExtremumState& state, const FloatSeries& x, std::int64_t length) {

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "indicators/series.hpp"
 
@@ -79,10 +80,44 @@ struct EmaState {
     double prev = na_float; // the previous result
 };
 
-// The warm-up of the extremum offsets.
+// The warm-up of the extremum offsets and what the window search keeps
+// between steps. The series is cut into blocks of L positions (0 .. L - 1,
+// L .. 2L - 1, ...); a window of L positions spans the end of one block and
+// the start of the next, so its extreme is the better of two partial
+// extremes: the best of the previous block from the window's first position
+// on (kept for every position when that block ends) and the best of the
+// current block so far (updated each step). Each position is compared twice,
+// once on its step and once when its block ends, so a step costs amortised
+// constant time; unlike a queue of candidates, no step pops a number of
+// entries that the data decides.
+//
+// "Best" is the greatest value for the highest, the smallest for the lowest,
+// and among equal values (0.0 and -0.0 are equal) the oldest; NaN values are
+// never best. The state follows one series that grows by one element per
+// step, under one length of 2 or more and one direction; a step that finds
+// anything else (a changed length, a series that did not grow by exactly one,
+// the first step after a length below 2) builds it again from the window, so
+// it always gives what a scan of the window gives.
 struct ExtremumState {
+    // A position (counted from the series' first element) and its value; a
+    // NaN value stands for "no number".
+    struct Best {
+        double value = std::numeric_limits<double>::quiet_NaN();
+        std::uint64_t position = 0;
+    };
+    enum class Direction : std::uint8_t { none, highest, lowest };
+
     bool warmup = true;
     std::uint64_t bars = 0; // steps taken, every call counted
+    std::uint64_t block_start = 0; // the current block's first position
+    Best block_best;               // the best of the current block so far
+    // previous_block[j]: the best of the previous block from its position j on
+    // (empty while there is no previous block).
+    std::vector<Best> previous_block;
+    // What the state was built for; Direction::none: nothing yet.
+    Direction direction = Direction::none;
+    std::int64_t length = 0;
+    std::uint64_t series_size = 0;
 };
 
 // The average true range: the running average over the state's own series of
@@ -129,11 +164,14 @@ double rma_update(EmaState& state, const FloatSeries& x, Length length);
 // ---- Window extremes --------------------------------------------------------
 
 // The offset of the window's highest value: 0 for x[0], -k for x[k], absent
-// while fewer than L steps have been taken. The scan runs from newer to older
-// values and replaces on equality, so among equal extremes the oldest wins;
-// NaN values are skipped, and a NaN x[0] gives 0. A length of 1 gives 0; a
-// length of 0 or below gives -1 when x[1] is strictly above x[0] (both
-// numbers), else 0. Time proportional to min(L, number of elements).
+// while fewer than L steps have been taken. Among equal extremes the oldest
+// wins (0.0 and -0.0 are equal); NaN values are skipped, and a NaN x[0] gives
+// 0. A length of 1 gives 0; a length of 0 or below gives -1 when x[1] is
+// strictly above x[0] (both numbers), else 0. Amortised constant time while
+// the state follows its series step by step under one length; a step that
+// rebuilds the state takes time proportional to min(2L, number of elements).
+// The state holds one entry per position of a block: memory proportional to
+// min(L, number of elements).
 std::optional<std::int64_t> highestbars_step(ExtremumState& state, const FloatSeries& x, std::int64_t length);
 
 // As highestbars_step for the lowest value (for L <= 0: -1 when x[1] is

@@ -91,6 +91,24 @@ struct ScriptContext {
 
     explicit ScriptContext(CtxHandle handle) : ctx{std::move(handle), BacktestHandle()} {}
 
+    // Room for `count` more steps in every kept series.
+    void reserve(std::uint64_t count) {
+        const auto more = [count](auto& series) { series.reserve(series.size() + count); };
+        if constexpr (has(Kept, Builtin::open)) more(open);
+        if constexpr (has(Kept, Builtin::high)) more(high);
+        if constexpr (has(Kept, Builtin::low)) more(low);
+        if constexpr (has(Kept, Builtin::close)) more(close);
+        if constexpr (has(Kept, Builtin::volume)) more(volume);
+        if constexpr (has(Kept, Builtin::hl2)) more(hl2);
+        if constexpr (has(Kept, Builtin::hlc3)) more(hlc3);
+        if constexpr (has(Kept, Builtin::hlcc4)) more(hlcc4);
+        if constexpr (has(Kept, Builtin::ohlc4)) more(ohlc4);
+        if constexpr (has(Kept, Builtin::bar_index)) more(bar_index);
+        if constexpr (has(Kept, Builtin::last_bar_index)) more(last_bar_index);
+        if constexpr (has(Kept, Builtin::time)) more(time);
+        if constexpr (has(Kept, Builtin::time_close)) more(time_close);
+    }
+
     // Appends the bar to every kept series. The averages add in the order
     // written; a NaN operand gives NaN.
     void update(const CurrentBar& current) {

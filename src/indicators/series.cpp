@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "base/huge_pages.hpp"
 
 namespace kovalt {
 
@@ -24,6 +25,9 @@ void* resize_buffer(void* buffer, std::size_t& capacity, std::size_t new_capacit
     // moves pages instead of copying them.
     void* grown = std::realloc(buffer, new_capacity * element_size);
     if (grown == nullptr) cannot_grow(); // the old buffer stays owned by the series
+    // A long series fills its buffer step by step, one page fault per 4 KiB
+    // without the hint.
+    advise_huge_pages(grown, new_capacity * element_size);
     capacity = new_capacity;
     return grown;
 }

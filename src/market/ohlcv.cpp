@@ -1,9 +1,11 @@
 #include "market/ohlcv.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 
 #include "base/error.hpp"
+#include "base/huge_pages.hpp"
 #include "base/text.hpp"
 
 namespace kovalt {
@@ -164,6 +166,14 @@ double price_at(const PriceColumnView& column, std::size_t index) {
     return column.present ? column.values[index] : missing_price;
 }
 
+// Room for `count` bars. A long series is read from end to end again and
+// again (every collect, backtest and resample), so its buffer asks for huge
+// pages before its first bar is written.
+void reserve_bars(std::vector<OhlcvBar>& bars, std::size_t count) {
+    bars.reserve(count);
+    advise_huge_pages(bars.data(), count * sizeof(OhlcvBar));
+}
+
 } // namespace
 
 std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns) {
@@ -183,7 +193,7 @@ std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns) {
     check_price(columns.volume, "volume");
 
     std::vector<OhlcvBar> bars;
-    bars.reserve(lengths.length());
+    reserve_bars(bars, lengths.length());
     for (std::size_t i = 0; i < lengths.length(); ++i) {
         bars.emplace_back(time_at(columns.open_time, i), time_at(columns.close_time, i), price_at(columns.open, i),
                           price_at(columns.high, i), price_at(columns.low, i), price_at(columns.close, i),
@@ -346,7 +356,68 @@ void set_bucket_close_time(OhlcvBar& bucket, Instant key, Timeframe timeframe) {
     }
 }
 
+using WideSeconds = __int128;
+
+WideSeconds floor_div_wide(WideSeconds value, WideSeconds divisor) {
+    const WideSeconds quotient = value / divisor;
+    return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
+}
+
+// Where the grid cell that starts at `key` ends: the earliest instant whose
+// cell starts later, or, when every instant from `key` on lies in this cell,
+// an instant after all of them. An open time in [key, end) floors to `key` on
+// every grid, so the bars of a bucket are told by two comparisons instead of
+// a floor each. Worked in 128 bits from the key alone, so it cannot fail: the
+// range errors stay with the floors, which still run for every bar that opens
+// a bucket.
+Instant cell_end(Instant key, Timeframe timeframe) {
+    constexpr Instant beyond_every_instant{std::numeric_limits<std::int64_t>::max(), 0};
+    const WideSeconds start = key.seconds;
+    const WideSeconds count = timeframe.count;
+    WideSeconds end = 0; // in whole seconds; grid keys have no sub-second part
+    switch (timeframe.kind) {
+    case Timeframe::Kind::Days: end = start + count * seconds_per_day; break;
+    case Timeframe::Kind::Weeks: end = start + count * 7 * seconds_per_day; break;
+    case Timeframe::Kind::Hours: {
+        // The hour grid restarts at midnight, the minute grid every hour and
+        // the second grid every minute.
+        const WideSeconds midnight = (floor_div_wide(start, seconds_per_day) + 1) * seconds_per_day;
+        end = std::min(start + count * 3600, midnight);
+        break;
+    }
+    case Timeframe::Kind::Minutes: end = std::min(start + count * 60, (floor_div_wide(start, 3600) + 1) * 3600); break;
+    case Timeframe::Kind::Seconds: end = std::min(start + count, (floor_div_wide(start, 60) + 1) * 60); break;
+    case Timeframe::Kind::Months: {
+        const CivilDate date = civil_from_days(static_cast<std::int64_t>(floor_div_wide(start, seconds_per_day)));
+        const WideSeconds next_index = (WideSeconds{date.year} - 1970) * 12 + (date.month - 1) + count;
+        const WideSeconds year = 1970 + floor_div_wide(next_index, 12);
+        if (year > latest_year) return beyond_every_instant;
+        const auto month = static_cast<unsigned>(next_index - floor_div_wide(next_index, 12) * 12) + 1;
+        end = WideSeconds{days_from_civil(static_cast<std::int64_t>(year), month, 1)} * seconds_per_day;
+        break;
+    }
+    case Timeframe::Kind::Years: {
+        const CivilDate date = civil_from_days(static_cast<std::int64_t>(floor_div_wide(start, seconds_per_day)));
+        const WideSeconds year = WideSeconds{date.year} + count;
+        if (year > latest_year) return beyond_every_instant;
+        end = WideSeconds{days_from_civil(static_cast<std::int64_t>(year), 1, 1)} * seconds_per_day;
+        break;
+    }
+    case Timeframe::Kind::Ticks:
+    case Timeframe::Kind::Ranges:
+    case Timeframe::Kind::Unknown:
+        // The key is the open time itself: the cell holds that instant alone.
+        return key.nanoseconds + 1 < static_cast<std::uint32_t>(nanoseconds_per_second)
+                   ? Instant{key.seconds, key.nanoseconds + 1}
+                   : Instant{key.seconds + 1, 0};
+    }
+    if (end > WideSeconds{Instant::latest().seconds}) return beyond_every_instant;
+    return Instant{static_cast<std::int64_t>(end), 0};
+}
+
 } // namespace
+
+constexpr std::size_t resample_prefetch_distance = 16; // bars
 
 std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timeframe timeframe) {
     std::vector<OhlcvBar> result;
@@ -360,16 +431,54 @@ std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timef
     // The key never lies after the bar's own open time, so the bucket keeps it
     // and its first bar's open through every later merge.
     bucket.set_open_time(key);
-    for (std::size_t i = 1; i < bars.size(); ++i) {
+    std::size_t i = 1;
+    while (true) {
+        // The bars that open inside the bucket's cell, merged with the bucket
+        // held in locals. They open no earlier than the bucket (the cell
+        // start), so the merge rule leaves its open time and open alone; the
+        // rest of the rule is written out as OhlcvBar::merge has it.
+        const Instant end = cell_end(key, timeframe);
+        OptionalInstant close_time = bucket.close_time();
+        double close = bucket.close;
+        double high = bucket.high;
+        double low = bucket.low;
+        double volume = bucket.volume;
+        for (; i < bars.size(); ++i) {
+            // A pass this light outruns the hardware's own prefetching of
+            // 64-byte bars across 4 KiB pages: asked for a kilobyte ahead.
+            if (bars.size() - i > resample_prefetch_distance) {
+                __builtin_prefetch(&bars[i + resample_prefetch_distance]);
+            }
+            const OhlcvBar& bar = bars[i];
+            const OptionalInstant open_time = bar.open_time();
+            if (!open_time || *open_time < key || !(*open_time < end)) break;
+            const OptionalInstant bar_close_time = bar.close_time();
+            if (bar_close_time > close_time) {
+                close_time = bar_close_time;
+                close = bar.close;
+            }
+            high = (std::isnan(high) || bar.high > high) ? bar.high : high;
+            low = (std::isnan(low) || bar.low < low) ? bar.low : low;
+            volume = volume + bar.volume;
+        }
+        bucket.set_close_time(close_time);
+        bucket.close = close;
+        bucket.high = high;
+        bucket.low = low;
+        bucket.volume = volume;
+        if (i == bars.size()) break;
+        // A bar outside the cell (or without an open time, which the floor
+        // reports with its index).
         const Instant bar_key = aligned_key(bars[i], i, timeframe);
         if (bar_key == key) {
             bucket = bucket.merge(bars[i]);
-            continue;
+        } else {
+            finish(bucket, key);
+            key = bar_key;
+            bucket = bars[i];
+            bucket.set_open_time(key);
         }
-        finish(bucket, key);
-        key = bar_key;
-        bucket = bars[i];
-        bucket.set_open_time(key);
+        ++i;
     }
     finish(bucket, key);
     return result;

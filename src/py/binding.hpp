@@ -136,8 +136,10 @@ struct DecayedTuple<std::tuple<A...>> {
 // ---------------------------------------------------------------------------
 // Conversion of bound slots into C++ values, in parameter order.
 
+// Inlined into each trampoline, so that the converted values need not go
+// through memory on their way to the bound function.
 template <class T>
-bool convert_argument(PyObject* slot, const Param& param, T& out) {
+[[gnu::always_inline]] inline bool convert_argument(PyObject* slot, const Param& param, T& out) {
     if (slot == nullptr) {
         out = FromPython<T>::absent(param.fallback);
         return true;
@@ -147,11 +149,31 @@ bool convert_argument(PyObject* slot, const Param& param, T& out) {
     return false;
 }
 
+template <class Values, std::size_t... I>
+[[gnu::always_inline]] inline bool convert_arguments_in_order(const MethodRecord& record, PyObject* const* slots,
+                                                              Values& values, std::index_sequence<I...>) {
+    return (convert_argument(slots[I], record.params[I], std::get<I>(values)) && ...);
+}
+
 template <class Values>
-bool convert_arguments(const MethodRecord& record, PyObject* const* slots, Values& values) {
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
-        return (convert_argument(slots[I], record.params[I], std::get<I>(values)) && ...);
-    }(std::make_index_sequence<std::tuple_size_v<Values>>{});
+[[gnu::always_inline]] inline bool convert_arguments(const MethodRecord& record, PyObject* const* slots,
+                                                     Values& values) {
+    return convert_arguments_in_order(record, slots, values, std::make_index_sequence<std::tuple_size_v<Values>>{});
+}
+
+// A converted argument as the bound function receives it: as it is, but an
+// optional is handed on rebuilt from its two fields. Copied whole, it would be
+// read back 16 bytes at once just after the conversion wrote it in two
+// narrower pieces, and such a read waits until those writes have landed
+// (several nanoseconds on a call that costs a few dozen).
+template <class T>
+T& pass_on(T& value) noexcept {
+    return value;
+}
+template <class T>
+std::optional<T> pass_on(std::optional<T>& value) {
+    if (!value.has_value()) return std::nullopt;
+    return std::optional<T>(*value);
 }
 
 // Runs the body and converts its result; C++ exceptions become Python errors
@@ -195,7 +217,8 @@ struct InstanceMethod {
             return nullptr;
         }
         return run_body([&]() -> decltype(auto) {
-            return std::apply([&](auto&... args) -> decltype(auto) { return std::invoke(F, self.value(), args...); },
+            return std::apply(
+                [&](auto&... args) -> decltype(auto) { return std::invoke(F, self.value(), pass_on(args)...); },
                               values);
         });
     }
@@ -234,7 +257,7 @@ struct FreeFunction {
             return nullptr;
         }
         return run_body([&]() -> decltype(auto) {
-            return std::apply([](auto&... args) -> decltype(auto) { return std::invoke(F, args...); }, values);
+            return std::apply([](auto&... args) -> decltype(auto) { return std::invoke(F, pass_on(args)...); }, values);
         });
     }
 

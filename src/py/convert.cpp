@@ -56,7 +56,9 @@ bool convert_bool(PyObject* object, bool& out) noexcept {
 bool read_float_list(PyObject* object, std::vector<double>& out) {
     if (!PyList_CheckExact(object)) return false;
     const Py_ssize_t size = PyList_Size(object);
-    out.resize(static_cast<std::size_t>(size));
+    // Room without zeroing it first: every element is written once below.
+    out.clear();
+    out.reserve(static_cast<std::size_t>(size));
     for (Py_ssize_t i = 0; i < size; ++i) {
         PyObject* item = PyList_GetItem(object, i);
         if (!PyFloat_CheckExact(item)) {
@@ -65,7 +67,7 @@ bool read_float_list(PyObject* object, std::vector<double>& out) {
             out.clear();
             return false;
         }
-        out[static_cast<std::size_t>(i)] = PyFloat_AsDouble(item);
+        out.push_back(PyFloat_AsDouble(item));
     }
     return true;
 }
@@ -76,7 +78,7 @@ PyObject* interface_item(PyObject* interface, const char* key) { return PyDict_G
 
 } // namespace
 
-bool read_numeric_array(PyObject* object, std::vector<double>& out) {
+bool view_numeric_array(PyObject* object, NumericArrayView& out) {
     // Only NumPy's own arrays: another type could answer differently item by item.
     PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(object));
     Ref module = Ref::steal(PyObject_GetAttrString(type, "__module__"));
@@ -97,49 +99,60 @@ bool read_numeric_array(PyObject* object, std::vector<double>& out) {
         !PyTuple_Check(shape) || PyTuple_Size(shape) != 1 || !PyTuple_Check(data) || PyTuple_Size(data) < 1) {
         return false;
     }
+    NumericArrayView view;
     std::size_t element_size = 0;
-    char kind = 0;
     if (PyUnicode_CompareWithASCIIString(typestr, "<f8") == 0) {
         element_size = 8;
-        kind = 'd';
+        view.kind = NumericArrayView::Kind::float64;
     } else if (PyUnicode_CompareWithASCIIString(typestr, "<i8") == 0) {
         element_size = 8;
-        kind = 'q';
+        view.kind = NumericArrayView::Kind::int64;
     } else if (PyUnicode_CompareWithASCIIString(typestr, "<f4") == 0) {
         element_size = 4;
-        kind = 'f';
+        view.kind = NumericArrayView::Kind::float32;
     } else {
         return false;
     }
     const Py_ssize_t size = PyLong_AsSsize_t(PyTuple_GetItem(shape, 0));
-    Py_ssize_t stride = static_cast<Py_ssize_t>(element_size);
+    view.stride = static_cast<Py_ssize_t>(element_size);
     if (strides != nullptr && strides != Py_None) {
         if (!PyTuple_Check(strides) || PyTuple_Size(strides) != 1) return false;
-        stride = PyLong_AsSsize_t(PyTuple_GetItem(strides, 0));
+        view.stride = PyLong_AsSsize_t(PyTuple_GetItem(strides, 0));
     }
-    const char* base = static_cast<const char*>(PyLong_AsVoidPtr(PyTuple_GetItem(data, 0)));
-    if (size < 0 || PyErr_Occurred() || (base == nullptr && size > 0)) {
+    view.base = static_cast<const char*>(PyLong_AsVoidPtr(PyTuple_GetItem(data, 0)));
+    if (size < 0 || PyErr_Occurred() || (view.base == nullptr && size > 0)) {
         PyErr_Clear();
         return false;
     }
-    out.resize(static_cast<std::size_t>(size));
-    for (Py_ssize_t i = 0; i < size; ++i) {
-        const char* element = base + i * stride;
-        double value = 0.0;
-        if (kind == 'd') {
-            std::memcpy(&value, element, 8);
-        } else if (kind == 'q') {
-            std::int64_t integer;
-            std::memcpy(&integer, element, 8);
-            value = static_cast<double>(integer);
-        } else {
-            float single;
-            std::memcpy(&single, element, 4);
-            value = single;
-        }
-        out[static_cast<std::size_t>(i)] = value;
-    }
+    view.size = static_cast<std::size_t>(size);
+    out = view;
     return true;
+}
+
+bool read_numeric_array(PyObject* object, std::vector<double>& out) {
+    NumericArrayView view;
+    if (!view_numeric_array(object, view)) return false;
+    out.clear();
+    out.reserve(view.size);
+    for (std::size_t i = 0; i < view.size; ++i) out.push_back(view.at(i));
+    return true;
+}
+
+bool FromPython<FloatColumn>::convert(PyObject* object, FloatColumn& out) {
+    // The steps and their order are those of std::vector<double>; only a
+    // NumPy array is kept as it is instead of being copied.
+    if (!check_list_argument(object)) return false;
+    out.array_ = Ref();
+    if (read_float_list(object, out.values_)) return true;
+    NumericArrayView view;
+    if (view_numeric_array(object, view)) {
+        out.array_ = Ref::borrow(object);
+        out.array_view_ = view;
+        out.plain_ = view.kind == NumericArrayView::Kind::float64 && view.stride == sizeof(double);
+        out.values_.clear();
+        return true;
+    }
+    return convert_items(object, out.values_, &convert_item<double>);
 }
 
 } // namespace kovalt::py

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -175,10 +176,41 @@ struct FromPython<std::optional<T>> {
     static PythonType python_type() { return optional_type(FromPython<T>::python_type()); }
 };
 
-// A one-dimensional NumPy array of float64, int64 or float32 values, read
-// through its array interface in one piece; false (nothing read, no error set)
-// for anything else. The values are the ones the item-by-item conversion
-// gives, so only the speed differs.
+// Where a one-dimensional NumPy array of float64, int64 or float32 values
+// keeps them, from its array interface; false (no error set) for anything
+// else. `at` gives the values the item-by-item conversion gives, so only the
+// speed differs. The view is valid while the array lives and no Python code
+// runs.
+struct NumericArrayView {
+    enum class Kind : std::uint8_t { float64, int64, float32 };
+    const char* base = nullptr;
+    std::size_t size = 0;
+    Py_ssize_t stride = 8;
+    Kind kind = Kind::float64;
+
+    double at(std::size_t index) const noexcept {
+        // Copied out byte-wise: NumPy does not promise aligned elements.
+        const char* element = base + static_cast<Py_ssize_t>(index) * stride;
+        switch (kind) {
+        case Kind::float64: {
+            double value;
+            std::memcpy(&value, element, sizeof value);
+            return value;
+        }
+        case Kind::int64: {
+            std::int64_t value;
+            std::memcpy(&value, element, sizeof value);
+            return static_cast<double>(value);
+        }
+        case Kind::float32: break;
+        }
+        float value;
+        std::memcpy(&value, element, sizeof value);
+        return value;
+    }
+};
+bool view_numeric_array(PyObject* object, NumericArrayView& out);
+// The same array's values copied in one piece.
 bool read_numeric_array(PyObject* object, std::vector<double>& out);
 // An exact list of exact floats, read without the iterator protocol; false for
 // anything else (nothing read, no error set).
@@ -198,14 +230,11 @@ inline bool check_list_argument(PyObject* object) {
     return true;
 }
 
-// Any sequence but a str, item by item through `convert_item(item, value)`,
-// which leaves the Python error set and returns false to stop.
+// The items of a sequence already taken as a list, as its iterator gives
+// them, through `convert_item(item, value)`, which leaves the Python error set
+// and returns false to stop.
 template <class T, class ConvertItem>
-bool convert_sequence(PyObject* object, std::vector<T>& out, ConvertItem&& convert_item) {
-    if (!check_list_argument(object)) return false;
-    if constexpr (std::is_same_v<T, double>) {
-        if (read_float_list(object, out) || read_numeric_array(object, out)) return true;
-    }
+bool convert_items(PyObject* object, std::vector<T>& out, ConvertItem&& convert_item) {
     out.clear();
     // The length is only a hint: a sequence may claim more than it yields,
     // so the room made up front is capped and the items decide.
@@ -226,13 +255,62 @@ bool convert_sequence(PyObject* object, std::vector<T>& out, ConvertItem&& conve
     return !PyErr_Occurred();
 }
 
+// Any sequence but a str, item by item through `convert_item` (as above).
+template <class T, class ConvertItem>
+bool convert_sequence(PyObject* object, std::vector<T>& out, ConvertItem&& convert_item) {
+    if (!check_list_argument(object)) return false;
+    if constexpr (std::is_same_v<T, double>) {
+        if (read_float_list(object, out) || read_numeric_array(object, out)) return true;
+    }
+    return convert_items(object, out, std::forward<ConvertItem>(convert_item));
+}
+
+template <class T>
+bool convert_item(PyObject* item, T& value) {
+    return FromPython<T>::convert(item, value);
+}
+
 template <class T>
 struct FromPython<std::vector<T>> {
     static bool convert(PyObject* object, std::vector<T>& out) {
-        return convert_sequence(object, out, [](PyObject* item, T& value) { return FromPython<T>::convert(item, value); });
+        return convert_sequence(object, out, &convert_item<T>);
     }
     static std::vector<T> absent(const Default&) { return {}; }
     static PythonType python_type() { return sequence_type(FromPython<T>::python_type()); }
+};
+
+// A sequence of floats read by position, as `collect` reads its sources: the
+// values std::vector<double> would hold, NaN past the end. A NumPy array is
+// read in place (the column keeps a reference to it), so a long source is not
+// copied before the loop that reads it once.
+class FloatColumn {
+public:
+    std::size_t size() const noexcept { return array_ ? array_view_.size : values_.size(); }
+    double at(std::size_t index) const noexcept {
+        if (index >= size()) return std::numeric_limits<double>::quiet_NaN();
+        if (!array_) return values_[index];
+        if (plain_) {
+            // The common array: float64 values side by side.
+            double value;
+            std::memcpy(&value, array_view_.base + index * sizeof value, sizeof value);
+            return value;
+        }
+        return array_view_.at(index);
+    }
+
+private:
+    friend struct FromPython<FloatColumn>;
+    Ref array_;
+    NumericArrayView array_view_;
+    bool plain_ = false; // float64 with a stride of 8
+    std::vector<double> values_;
+};
+
+template <>
+struct FromPython<FloatColumn> {
+    static bool convert(PyObject* object, FloatColumn& out);
+    static FloatColumn absent(const Default&) { return {}; }
+    static PythonType python_type() { return sequence_type(FromPython<double>::python_type()); }
 };
 
 // An object of one of our classes, copied out under a shared borrow that is
@@ -296,6 +374,17 @@ struct ToPython<Ref> {
     static PyObject* convert(Ref&& value) noexcept { return value.release(); }
     // Dictionary forms and other objects made by the body: any object.
     static PythonType python_type() { return any_type(); }
+};
+// A list the body has already filled with items converted as T: handed on as
+// it is, and typed as a list of T.
+template <class T>
+struct ListOf {
+    Ref list;
+};
+template <class T>
+struct ToPython<ListOf<T>> {
+    static PyObject* convert(ListOf<T>&& value) noexcept { return value.list.release(); }
+    static PythonType python_type() { return list_type(ToPython<T>::python_type()); }
 };
 template <class T>
 struct ToPython<std::optional<T>> {

@@ -300,6 +300,63 @@ TEST(extremum_offsets_zero_negative_and_huge_lengths) {
                   (Offsets{std::nullopt, std::nullopt}));
 }
 
+// The window search as a scan from the newest value to the oldest that
+// replaces its best on equality: the reference the state's queue must match.
+std::optional<std::int64_t> scanned_offset(std::uint64_t steps, const FloatSeries& x, std::int64_t length,
+                                           bool highest) {
+    if (length > 0 && steps < static_cast<std::uint64_t>(length)) return std::nullopt;
+    double best = x[0];
+    std::int64_t offset = 0;
+    const auto consider = [&](std::int64_t k) {
+        const double candidate = x[k];
+        if (candidate == candidate && (highest ? candidate >= best : candidate <= best)) {
+            best = candidate;
+            offset = k;
+        }
+    };
+    if (length >= 2) {
+        for (std::int64_t k = 1; k <= length - 1 && k < static_cast<std::int64_t>(x.size()); ++k) consider(k);
+    } else if (length <= 0) {
+        consider(1);
+        consider(0);
+    }
+    return -offset;
+}
+
+TEST(extremum_offsets_match_a_scan_when_the_series_or_the_length_jumps) {
+    // The routine is driven the way no indicator drives it too: some calls come
+    // after zero or two appends, and the length changes now and then. Every
+    // call must give what the scan gives.
+    std::uint64_t seed = 12345;
+    const auto next_random = [&](std::uint64_t bound) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % bound;
+    };
+    const double pool[] = {0.0, -0.0, 1.0, 1.0, 2.0, -3.0, nan_value, inf, -inf};
+    const std::int64_t lengths[] = {-2, 0, 1, 2, 3, 5, 9, 40};
+    for (int round = 0; round < 200; ++round) {
+        for (const bool highest : {true, false}) {
+            ExtremumState state;
+            FloatSeries x;
+            std::int64_t length = lengths[next_random(8)];
+            for (std::uint64_t steps = 1; steps <= 120; ++steps) {
+                const std::uint64_t appends = next_random(10) == 0 ? next_random(3) : 1;
+                for (std::uint64_t a = 0; a < appends; ++a) x.push(pool[next_random(9)]);
+                if (next_random(15) == 0) length = lengths[next_random(8)];
+                const auto actual = highest ? highestbars_step(state, x, length) : lowestbars_step(state, x, length);
+                const auto expected = scanned_offset(steps, x, length, highest);
+                if (actual != expected) {
+                    kovalt::test::report(__FILE__, __LINE__, std::string(highest ? "highest" : "lowest") +
+                                                                 " differs from the scan at step " +
+                                                                 std::to_string(steps) + " of round " +
+                                                                 std::to_string(round));
+                    return;
+                }
+            }
+        }
+    }
+}
+
 TEST(window_highest_and_lowest_values) {
     ExtremumState high;
     EXPECT_SERIES("highest 2 over 4, 6, 5", run({4, 6, 5}, [&](const FloatSeries& x) { return window_highest(high, x, 2); }),
