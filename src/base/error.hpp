@@ -7,7 +7,24 @@
 #include <string>
 #include <utility>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
 namespace kovalt {
+
+// The unwind that ends a thread (pthread_exit: the interpreter ends its daemon
+// threads so at exit) reaches catch clauses as an exception of this type. It
+// must pass every `catch (...)` untouched: a clause
+//     catch (const ForcedUnwind&) { throw; }
+// comes before it (in the binding layer, translate_exception() does the same
+// as the handler's first step). Swallowing it aborts the process ("exception
+// not rethrown"); a noexcept frame on its way aborts it too ("terminate").
+#if defined(__GLIBCXX__)
+using ForcedUnwind = abi::__forced_unwind;
+#else
+struct ForcedUnwind {}; // no such unwind to let through
+#endif
 
 enum class ErrorKind {
     value,          // ValueError: a rejected value ("Invalid timeframe")

@@ -97,7 +97,7 @@ std::vector<OhlcvBar> bars_of(const ArcOhlcv& series) { return series.bars(); }
 // Iteration goes over copies of the bars taken when it starts: indexing past
 // the end gives None rather than IndexError, so the interpreter's fallback
 // iteration through __getitem__ would never stop.
-PyObject* iterate(PyObject* self) noexcept {
+PyObject* iterate(PyObject* self) {
     py::LockMarker marker;
     py::SharedBorrow<ArcOhlcv> borrow;
     if (!borrow.take(self)) return nullptr;

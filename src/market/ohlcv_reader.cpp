@@ -134,6 +134,8 @@ decltype(auto) ArcOhlcv::change(Change&& change_record) {
     const ExclusiveHold hold(lock);
     try {
         return change_record(series_->record);
+    } catch (const ForcedUnwind&) {
+        throw;
     } catch (...) {
         lock.poison();
         throw;

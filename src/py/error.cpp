@@ -13,7 +13,7 @@ void throw_python_error() {
     throw PythonErrorSet{};
 }
 
-void set_error(const Error& error) noexcept {
+void set_error(const Error& error) {
     PyObject* type = PyExc_RuntimeError;
     switch (error.kind()) {
     case ErrorKind::value: type = PyExc_ValueError; break;
@@ -27,8 +27,10 @@ void set_error(const Error& error) noexcept {
     PyErr_SetString(type, error.message().c_str());
 }
 
-void translate_exception() noexcept {
+void translate_exception() {
     try {
+        throw;
+    } catch (const ForcedUnwind&) {
         throw;
     } catch (const PythonErrorSet&) {
         if (!PyErr_Occurred()) {
@@ -83,7 +85,8 @@ struct PendingError {
         PyErr_Restore(type, value, traceback);
         type = value = traceback = nullptr;
     }
-    ~PendingError() {
+    ~PendingError() noexcept(false) {
+        if (!may_release_references()) return;
         Py_XDECREF(type);
         Py_XDECREF(value);
         Py_XDECREF(traceback);
@@ -131,7 +134,7 @@ void chain_error(PyObject* type, const std::string& message) {
     PyErr_Restore(type, replacement.release(), nullptr);
 }
 
-void set_result_failure() noexcept {
+void set_result_failure() {
     if (PyErr_Occurred() && !PyErr_ExceptionMatches(PyExc_MemoryError)) return;
     if (PyErr_Occurred()) PyErr_Print();
     PyErr_SetString(PyExc_RuntimeError, "Python API call failed");

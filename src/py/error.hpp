@@ -24,11 +24,12 @@ inline PyObject* check(PyObject* result) {
     return result;
 }
 
-// Sets the Python error for the exception being handled; call inside catch (...).
-void translate_exception() noexcept;
+// Sets the Python error for the exception being handled; call first thing
+// inside catch (...). A forced unwind (ForcedUnwind) is rethrown untouched.
+void translate_exception();
 
 // Sets the Python exception of a plain error's kind.
-void set_error(const Error& error) noexcept;
+void set_error(const Error& error);
 
 // The __qualname__ of an object's type, or "<failed to extract type name>".
 std::string type_name_of(PyObject* object);
@@ -49,6 +50,6 @@ void chain_error(PyObject* type, const std::string& message);
 // (a datetime whose year Python cannot hold, a timedelta beyond its range)
 // passes as it is; running out of memory (or no error at all) is printed and
 // becomes RuntimeError "Python API call failed".
-void set_result_failure() noexcept;
+void set_result_failure();
 
 } // namespace kovalt::py
