@@ -218,6 +218,8 @@ void signal_list(PyBacktest& self, const SignalListArgument& signals) {
 // bar indices only on a context that has not been stepped yet.
 void signal_dict(PyBacktest& self, SignalMapArgument& signals) {
     self.backtest.write([&](Backtest& backtest) {
+        // Every signal given is checked, also those past the last bar.
+        for (const auto& entry : signals.entries) backtest.check_signal(entry.second);
         SignalSchedule schedule;
         schedule.length = backtest.ctx.read([](const Ctx& ctx) { return ctx.len(); });
         for (auto& entry : signals.entries) {
