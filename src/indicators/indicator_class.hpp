@@ -155,9 +155,8 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
                     }
                 });
             });
-        } catch (const ForcedUnwind&) {
-            throw;
         } catch (...) {
+            rethrow_forced_unwind();
             move_context(); // the bars already stepped stay stepped
             throw;
         }

@@ -134,9 +134,8 @@ decltype(auto) ArcOhlcv::change(Change&& change_record) {
     const ExclusiveHold hold(lock);
     try {
         return change_record(series_->record);
-    } catch (const ForcedUnwind&) {
-        throw;
     } catch (...) {
+        rethrow_forced_unwind();
         lock.poison();
         throw;
     }

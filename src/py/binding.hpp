@@ -157,7 +157,7 @@ bool convert_arguments(const MethodRecord& record, PyObject* const* slots, Value
 // Runs the body and converts its result; C++ exceptions become Python errors
 // here, once. No trampoline is noexcept: any call into the interpreter can run
 // Python code, and a thread that the interpreter ends at exit is unwound
-// through these frames (see ForcedUnwind).
+// through these frames (see rethrow_forced_unwind).
 template <class Body>
 PyObject* run_body(Body&& body) {
     try {

@@ -28,9 +28,8 @@ void set_error(const Error& error) {
 }
 
 void translate_exception() {
+    rethrow_forced_unwind();
     try {
-        throw;
-    } catch (const ForcedUnwind&) {
         throw;
     } catch (const PythonErrorSet&) {
         if (!PyErr_Occurred()) {

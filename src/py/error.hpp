@@ -25,7 +25,7 @@ inline PyObject* check(PyObject* result) {
 }
 
 // Sets the Python error for the exception being handled; call first thing
-// inside catch (...). A forced unwind (ForcedUnwind) is rethrown untouched.
+// inside catch (...). A forced unwind is rethrown untouched.
 void translate_exception();
 
 // Sets the Python exception of a plain error's kind.
