@@ -180,12 +180,6 @@ void Backtest::apply_signal(const Signal& signal) {
     if (request) order_book.place(std::move(*request));
 }
 
-double Backtest::open_profit_at(double price) const {
-    double sum = 0.0;
-    for (const Trade& trade : open_trades) sum = sum + (price - trade.entry->price) * trade.size;
-    return sum;
-}
-
 double Backtest::sizing_equity() const {
     if (equity_list.empty()) return initial_capital;
     if (!process_orders_on_close) return equity_list.back();
@@ -193,7 +187,7 @@ double Backtest::sizing_equity() const {
     // placeholder between the two hooks, so equity-fraction signals applied
     // there never made an order. They size against the equity at the current
     // price instead, which is what the bar-close fill then writes.
-    return (initial_capital + net_profit) + open_profit_at(current_price());
+    return (initial_capital + net_profit) + open_trades.profit_at(current_price());
 }
 
 std::optional<OrderConfig> Backtest::equity_pct_order(double fraction) {
@@ -300,10 +294,10 @@ TradeEvent Backtest::fill_event(const std::optional<std::string>& tag) const {
 
 std::optional<TradeError> Backtest::open_trade(double size, const std::optional<std::string>& tag) {
     if (std::isnan(size)) return invalid_trade_size(size);
-    Trade& trade = open_trades.emplace_back();
+    Trade trade;
     trade.entry.emplace(fill_event(tag));
     trade.size = size;
-    trade.pnl = nan_value; // the valuation right after the fills sets it
+    open_trades.push_back(std::move(trade)); // the valuation right after the fills sets its pnl
     open_size_sum_ = open_size_sum_ + size;
     position_size = order_book.step().round(open_size_sum_);
     return std::nullopt;
@@ -313,10 +307,8 @@ std::optional<TradeError> Backtest::open_trade(double size, const std::optional<
 // sum, it drifted from them once quantities passed 2^52 steps, and a CloseAll
 // of it then left a trade open while the position read 0.
 void Backtest::sum_open_sizes() {
-    double sum = 0.0;
-    for (const Trade& trade : open_trades) sum = sum + trade.size;
-    open_size_sum_ = sum;
-    position_size = order_book.step().round(sum);
+    open_size_sum_ = open_trades.size_sum();
+    position_size = order_book.step().round(open_size_sum_);
 }
 
 std::optional<TradeError> Backtest::close_trade(Trade&& source, const std::optional<std::string>& tag) {
@@ -339,7 +331,11 @@ std::optional<TradeError> Backtest::close_trade(Trade&& source, const std::optio
 std::optional<TradeError> Backtest::fill_order(const Order& order) {
     const QuantityStep step = order_book.step();
     double remaining = order.size;
-    if (remaining != 0.0 && !open_trades.empty()) {
+    // Every open trade points the same way (see net_order): an order of that
+    // way nets against none of them, and walking them only to skip each one
+    // cost a step per open trade and order.
+    if (remaining != 0.0 && !open_trades.empty() &&
+        (std::isnan(remaining) || std::signbit(remaining) != std::signbit(open_trades.size_of(0)))) {
         std::optional<TradeError> error = net_order(order, remaining);
         sum_open_sizes();
         if (error) return error;
@@ -357,29 +353,27 @@ std::optional<TradeError> Backtest::net_order(const Order& order, double& remain
     // against the position itself, so an order of minus the position leaves
     // nothing open whatever the sizes' magnitudes (a walk that adds them one
     // by one can stop short). Within 2^52 steps both give the same results.
-    if (!std::isnan(remaining) && std::signbit(remaining) != std::signbit(open_trades.front().size) &&
+    if (!std::isnan(remaining) && std::signbit(remaining) != std::signbit(open_trades.size_of(0)) &&
         std::fabs(remaining) >= std::fabs(position_size)) {
         remaining = step.round(remaining + position_size);
         while (!open_trades.empty()) {
-            std::optional<TradeError> error = close_trade(std::move(open_trades.front()), order.tag);
-            open_trades.pop_front();
-            if (error) return error;
+            if (std::optional<TradeError> error = close_trade(open_trades.take(0), order.tag)) return error;
         }
         return std::nullopt;
     }
     std::size_t index = 0;
     while (index < open_trades.size()) {
-        Trade& trade = open_trades[index];
+        const double size = open_trades.size_of(index);
         // The same direction (the sign bit decides, so +0.0 is long and -0.0
         // short) is left alone.
-        if (!std::isnan(trade.size) && !std::isnan(remaining) && std::signbit(trade.size) == std::signbit(remaining)) {
+        if (!std::isnan(size) && !std::isnan(remaining) && std::signbit(size) == std::signbit(remaining)) {
             ++index;
             continue;
         }
-        bool full_close = std::fabs(remaining) >= std::fabs(trade.size);
+        bool full_close = std::fabs(remaining) >= std::fabs(size);
         double left_open = 0.0;
         if (!full_close) {
-            left_open = remaining + trade.size;
+            left_open = remaining + size;
             if (std::isnan(left_open)) return invalid_trade_size(left_open);
             // Why the remainders are rounded: sums of steps such as 0.2 - 0.3
             // leave float noise (-0.09999999999999998) that falls below the
@@ -389,17 +383,15 @@ std::optional<TradeError> Backtest::net_order(const Order& order, double& remain
             full_close = left_open == 0.0;
         }
         if (full_close) {
-            remaining = step.round(remaining + trade.size);
-            std::optional<TradeError> error = close_trade(std::move(trade), order.tag);
-            open_trades.erase(open_trades.begin() + static_cast<std::ptrdiff_t>(index));
-            if (error) return error;
+            remaining = step.round(remaining + size);
+            if (std::optional<TradeError> error = close_trade(open_trades.take(index), order.tag)) return error;
             if (remaining == 0.0) break;
             continue;
         }
         // A partial close: the trade stays open, at its place, with the smaller
         // size, and a copy of the closed part is closed.
-        trade.size = left_open;
-        Trade closed_part = trade;
+        open_trades.set_size(index, left_open);
+        Trade closed_part = open_trades.trade(index);
         closed_part.size = std::copysign(1.0, left_open) * std::fabs(remaining);
         if (std::isnan(closed_part.size)) return invalid_trade_size(nan_value);
         if (std::optional<TradeError> error = close_trade(std::move(closed_part), order.tag)) return error;
@@ -418,13 +410,9 @@ std::optional<TradeError> Backtest::process_orders() {
         if (std::optional<TradeError> error = fill_order(order_book.order(order_book.pop_front()))) return error;
     }
 
-    double open_sum = 0.0;
-    const double price = open_trades.empty() ? nan_value : current_price();
-    for (Trade& trade : open_trades) {
-        if (!trade.is_active()) return TradeError{TradeError::Kind::NotActive, 0.0};
-        trade.pnl = (price - trade.entry->price) * trade.size;
-        open_sum = open_sum + trade.pnl;
-    }
+    // Every open trade is active: it is made with an entry and leaves the open
+    // trades when it is closed.
+    const double open_sum = open_trades.empty() ? 0.0 : open_trades.value_at(current_price());
     if (!equity_list.empty()) equity_list.back() = (initial_capital + net_profit) + open_sum;
     if (!net_equity_list.empty()) net_equity_list.back() = initial_capital + net_profit;
     open_profit = open_sum;
@@ -443,7 +431,7 @@ std::vector<double> Backtest::pnl_list() const {
 std::vector<Trade> Backtest::trade_list() const {
     std::vector<Trade> out;
     out.reserve(open_trades.size() + closed_trades.size());
-    out.insert(out.end(), open_trades.begin(), open_trades.end());
+    for (std::size_t i = 0; i < open_trades.size(); ++i) out.push_back(open_trades.trade(i));
     out.insert(out.end(), closed_trades.begin(), closed_trades.end());
     return out;
 }

@@ -25,6 +25,7 @@
 
 #include "market/ctx.hpp"
 #include "market/ohlcv.hpp"
+#include "backtest/open_trades.hpp"
 #include "backtest/orderbook.hpp"
 #include "base/shared_handle.hpp"
 #include "backtest/signal.hpp"
@@ -101,7 +102,7 @@ public:
 
     // ---- State: read by the getters, changed only by the operations above ----
     std::deque<Trade> closed_trades; // in closing order, only appended to
-    std::deque<Trade> open_trades;   // oldest first; every one entered and not exited
+    OpenTrades open_trades;          // oldest first; every one entered and not exited
     std::vector<double> equity_list;
     std::vector<double> net_equity_list;
     double initial_capital = 0.0;
@@ -150,7 +151,6 @@ private:
     void sum_open_sizes();
     TradeEvent fill_event(const std::optional<std::string>& tag) const;
     double sizing_equity() const;
-    double open_profit_at(double price) const;
     std::uint64_t bar_index() const;
 
     double min_tick_ = 0.0;

@@ -171,9 +171,7 @@ void display(const PyBacktest& self) {
 }
 
 std::vector<Trade> open_trades_of(const PyBacktest& self) {
-    return read(self, [](const Backtest& b) {
-        return std::vector<Trade>(b.open_trades.begin(), b.open_trades.end());
-    });
+    return read(self, [](const Backtest& b) { return b.open_trades.list(); });
 }
 std::vector<Trade> closed_trades_of(const PyBacktest& self) {
     return read(self, [](const Backtest& b) {
@@ -186,8 +184,8 @@ std::vector<Trade> trades_of(const PyBacktest& self) {
 std::vector<std::string> open_trades_ids_of(const PyBacktest& self) {
     return read(self, [](const Backtest& b) {
         std::vector<std::string> ids;
-        for (const Trade& trade : b.open_trades) {
-            if (trade.entry && trade.entry->id) ids.push_back(*trade.entry->id);
+        for (std::size_t i = 0; i < b.open_trades.size(); ++i) {
+            if (const std::optional<std::string>& id = b.open_trades.entry(i).id) ids.push_back(*id);
         }
         return ids;
     });
