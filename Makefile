@@ -1,12 +1,16 @@
 # Two entry points for a fresh machine:
 #   make demo   virtual environment, build and install, run examples/demo.py
 #   make test   the same set-up, then the C++ unit tests and the pytest suite
+# and two checks that CI runs after the tests:
+#   make sanitize   both suites again on a build with AddressSanitizer and
+#                   UndefinedBehaviorSanitizer
+#   make fuzz       random calls of every public callable for FUZZ_SECONDS
 PYTHON ?= python3
 VENV   := .venv
 PY     := $(VENV)/bin/python
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: demo test install venv cpp-tests pytest bench clean stub-tools stubs
+.PHONY: demo test install venv cpp-tests pytest sanitize fuzz bench clean stub-tools stubs
 
 demo: install
 	$(PY) examples/demo.py
@@ -35,6 +39,35 @@ cpp-tests: build/cpp/build.ninja
 
 pytest: install cpp-tests stub-tools
 	KOVALT_PROBE_DIR=$(abspath build/cpp/probe) $(PY) -m pytest -q tests
+
+# The sanitized extension is not installed: the tests import it, and _lib.py
+# beside it, from its build tree. The interpreter is not built with the
+# sanitizers, so their runtime (and the C++ runtime, loaded before it) is
+# preloaded; Python's own allocator gives way to malloc so that ASan sees
+# every object, and the leaks an interpreter leaves at exit are not reported.
+# A finding ends the process with its report on standard error, which pytest
+# leaves alone (--capture=sys captures only Python's own streams).
+SANITIZE_DIR   := build/sanitize
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+SANITIZE_ENV   := LD_PRELOAD="$$($(CXX) -print-file-name=libasan.so) $$($(CXX) -print-file-name=libstdc++.so)" \
+	ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 PYTHONMALLOC=malloc
+
+$(SANITIZE_DIR)/build.ninja: CMakeLists.txt | venv
+	$(VENV)/bin/cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVALT_CPP_TESTS=ON \
+		-DKOVALT_PROBE=ON -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
+		-DCMAKE_MODULE_LINKER_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
+		-DPython_EXECUTABLE=$(abspath $(PY)) $(CMAKE_ARGS) > /dev/null
+
+sanitize: $(SANITIZE_DIR)/build.ninja
+	$(VENV)/bin/cmake --build $(SANITIZE_DIR) --target kovalt_core kovalt_cpp_tests kovalt_probe -j $(JOBS)
+	cp src/modules/_lib.py $(SANITIZE_DIR)/
+	ASAN_OPTIONS=detect_leaks=1 $(SANITIZE_DIR)/kovalt_cpp_tests
+	$(SANITIZE_ENV) PYTHONPATH=$(abspath $(SANITIZE_DIR)) KOVALT_PROBE_DIR=$(abspath $(SANITIZE_DIR)/probe) \
+		$(PY) -m pytest -q -p no:cacheprovider --capture=sys tests
+
+FUZZ_SECONDS ?= 60
+fuzz: install
+	$(PY) tools/fuzz_calls.py --seconds $(FUZZ_SECONDS)
 
 bench: install
 	$(PY) -m pip install --quiet talipp ta-lib backtesting polars

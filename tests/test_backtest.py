@@ -202,7 +202,6 @@ def test_fresh_backtest():
          ['Some(OrderConfig { size: 5.0, tag: Some("0") })', "Some(OrderConfig { size: -0.0, tag: None })",
           'Some(OrderConfig { size: 5.0, tag: Some("0") })']),
         ([Signal.EquityPct(0.04)], ["None"]),  # 0.4 units round to nothing
-        ([Signal.EquityPct(NAN), Signal.EquityPct(NAN)], ['Some(OrderConfig { size: NaN, tag: Some("0") })', "None"]),
         ([Signal.Hold(), Signal.Size(2.5)], ["None", "Some(OrderConfig { size: 2.5, tag: None })"]),
     ],
 )
@@ -357,10 +356,11 @@ def test_win_rate_counts_open_trades_and_zero_is_a_loss():
     assert math.isnan(unchanged.profit_factor) and unchanged.avg_losing_trade == 0.0
 
 
-def test_a_nan_order_meeting_an_open_trade_is_fatal():
+def test_a_nan_order_is_refused_before_it_meets_an_open_trade():
     backtest = make_backtest(flat(3))
-    with pytest.raises(RuntimeError, match=r"InvalidTradeSize\(NaN\)"):
+    with pytest.raises(ValueError, match="order size must be a finite number, got NaN"):
         backtest.signal_list([Signal.Size(1.0), Signal.Size(NAN), None])
+    assert (backtest.equity_list, backtest.trades) == ([], [])
 
 
 def test_missing_prices_leave_orders_queued_and_keep_the_last_price():

@@ -350,6 +350,18 @@ def test_to_pandas_of_a_year_python_cannot_hold_raises():
         resampled.to_pandas()
 
 
+@pytest.mark.parametrize("seconds", [9_500_000_000_000, -9_500_000_000_000])  # years 302,000 and -299,000
+def test_to_pandas_of_times_beyond_every_datetime64_unit_raises(seconds):
+    # datetime64[s] holds them; counted in nanoseconds or microseconds they
+    # overflow 64 bits, so the column is read as a list, which Python refuses.
+    times = pandas.Series(numpy.array([seconds], dtype="int64").view("datetime64[s]")).dt.tz_localize("UTC")
+    frame = pandas.DataFrame({"open_time": times, "close_time": times, "open": [1.0], "high": [1.0], "low": [1.0],
+                              "close": [1.0], "volume": [1.0]})
+    series = Ohlcv.from_pandas(frame)
+    with pytest.raises(ValueError, match="out of range"):
+        series.to_pandas()
+
+
 def test_from_pandas_gives_the_same_bars_from_a_frame_and_from_lists():
     # Nanoseconds below a microsecond: a datetime holds none, so neither path keeps them.
     times = pandas.Series(

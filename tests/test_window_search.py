@@ -115,19 +115,29 @@ class Scan:
 
 class WindowSum:
     """The running window sum: NaN terms count as 0, NaN until `length` numbers
-    have been seen."""
+    have been seen; a sum left infinite or NaN by an infinite term is taken
+    afresh from the window once that term has left it."""
 
     def __init__(self):
         self.valid = 0
         self.total = 0.0
+        self.infinite_at = 0
 
     def update(self, values, length):
         newest = at(values, 0)
         if not is_nan(newest):
             self.valid += 1
+        if math.isinf(newest):
+            self.infinite_at = len(values)
         dropped = at(values, length)
         self.total = (0.0 if is_nan(newest) else newest) + self.total
         self.total = self.total - (0.0 if is_nan(dropped) else dropped)
+        if not math.isfinite(self.total) and self.infinite_at and length >= 1 and len(values) - self.infinite_at >= length:
+            self.total = 0.0
+            for back in reversed(range(min(length, len(values)))):
+                term = at(values, back)
+                self.total = (0.0 if is_nan(term) else term) + self.total
+            self.infinite_at = 0
         return NAN if length > 0 and self.valid < length else self.total
 
 

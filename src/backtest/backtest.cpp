@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "base/text.hpp"
 #include "backtest/metrics.hpp"
 #include "market/ohlcv.hpp"
 #include "market/timeframe.hpp"
@@ -137,7 +138,22 @@ void Backtest::fill_on_close() {
     }
 }
 
+void Backtest::check_signal(const Signal& signal) const {
+    // Why up front: such a size used to fail only at a later fill, inside a
+    // call that had already stepped the context and written a NaN equity, or
+    // it made a trade of infinite size.
+    if (!signal.kind.has_payload()) return;
+    const double value = signal.kind.value;
+    const std::string what = signal.kind.variant == SignalKind::Variant::Size ? "order size" : "equity fraction";
+    if (!std::isfinite(value)) value_error(what + " must be a finite number, got " + float_debug(value));
+    if (!std::isfinite(order_book.step().round(value))) {
+        value_error(what + " " + float_debug(value) + " does not fit the quantity step " +
+                    float_debug(order_book.step().min_qty));
+    }
+}
+
 void Backtest::apply_signal(const Signal& signal) {
+    check_signal(signal);
     std::optional<OrderConfig> request;
     switch (signal.kind.variant) {
     case SignalKind::Variant::Size: request = OrderConfig{signal.kind.value, std::nullopt}; break;
@@ -145,7 +161,9 @@ void Backtest::apply_signal(const Signal& signal) {
     case SignalKind::Variant::Hold: break;
     case SignalKind::Variant::CloseAll:
         last_equity_pct = 0.0;
-        request = OrderConfig{-position_size, std::nullopt};
+        // The position is on the step already; rounding it again could move
+        // it by a unit in the last place and leave a trade open.
+        request = OrderConfig{-position_size, std::nullopt, true};
         break;
     }
     if (request && signal.id) request->tag = signal.id;
@@ -162,12 +180,6 @@ void Backtest::apply_signal(const Signal& signal) {
     if (request) order_book.place(std::move(*request));
 }
 
-double Backtest::open_profit_at(double price) const {
-    double sum = 0.0;
-    for (const Trade& trade : open_trades) sum = sum + (price - trade.entry->price) * trade.size;
-    return sum;
-}
-
 double Backtest::sizing_equity() const {
     if (equity_list.empty()) return initial_capital;
     if (!process_orders_on_close) return equity_list.back();
@@ -175,7 +187,7 @@ double Backtest::sizing_equity() const {
     // placeholder between the two hooks, so equity-fraction signals applied
     // there never made an order. They size against the equity at the current
     // price instead, which is what the bar-close fill then writes.
-    return (initial_capital + net_profit) + open_profit_at(current_price());
+    return (initial_capital + net_profit) + open_trades.profit_at(current_price());
 }
 
 std::optional<OrderConfig> Backtest::equity_pct_order(double fraction) {
@@ -185,12 +197,15 @@ std::optional<OrderConfig> Backtest::equity_pct_order(double fraction) {
     if (std::fabs(fraction - last_equity_pct) < equity_pct_tolerance) return std::nullopt;
     // Why no order without a price: sized against NaN the order was dropped at
     // the first fill, yet its fraction was recorded, so the repeat guard then
-    // refused every later signal of the same fraction.
+    // refused every later signal of the same fraction. A price of 0 (or one
+    // that rounds to 0 on the tick) sized an infinite order, a trade of size
+    // inf with a NaN position: only a finite, positive price sizes an order.
     const double price = current_price();
-    if (std::isnan(price)) return std::nullopt;
+    if (!(std::isfinite(price) && price > 0.0)) return std::nullopt;
     const double sign = std::isnan(fraction) ? nan_value : std::copysign(1.0, fraction);
     const double size = order_book.step().round(sign * ((std::fabs(fraction) * equity) / price) - position_size);
-    if (size == 0.0) return std::nullopt;
+    // A size that overflows (a huge fraction at a tiny price) is no order either.
+    if (size == 0.0 || !std::isfinite(size)) return std::nullopt;
     last_equity_pct = fraction;
     return OrderConfig{size, std::to_string(bar_index())};
 }
@@ -221,6 +236,7 @@ void Backtest::reserve_bars(std::uint64_t count) {
 // the loop reads it through another handle. The context is stepped by the
 // stepping rule against the same bars.
 void Backtest::run_signals(const SignalSchedule& schedule) {
+    for (const auto& [position, signal] : schedule.signals) check_signal(signal);
     reserve_bars(schedule.length);
     const OhlcvReader* reader = ctx.read([](const Ctx& context) { return context.ohlcv.get(); });
     auto run = [&](std::span<const OhlcvBar> bars) {
@@ -278,12 +294,21 @@ TradeEvent Backtest::fill_event(const std::optional<std::string>& tag) const {
 
 std::optional<TradeError> Backtest::open_trade(double size, const std::optional<std::string>& tag) {
     if (std::isnan(size)) return invalid_trade_size(size);
-    Trade& trade = open_trades.emplace_back();
+    Trade trade;
     trade.entry.emplace(fill_event(tag));
     trade.size = size;
-    trade.pnl = nan_value; // the valuation right after the fills sets it
-    position_size = order_book.step().round(position_size + size);
+    open_trades.push_back(std::move(trade)); // the valuation right after the fills sets its pnl
+    open_size_sum_ = open_size_sum_ + size;
+    position_size = order_book.step().round(open_size_sum_);
     return std::nullopt;
+}
+
+// Why the position is the sum of the open trades: kept as a rounded running
+// sum, it drifted from them once quantities passed 2^52 steps, and a CloseAll
+// of it then left a trade open while the position read 0.
+void Backtest::sum_open_sizes() {
+    open_size_sum_ = open_trades.size_sum();
+    position_size = order_book.step().round(open_size_sum_);
 }
 
 std::optional<TradeError> Backtest::close_trade(Trade&& source, const std::optional<std::string>& tag) {
@@ -300,75 +325,94 @@ std::optional<TradeError> Backtest::close_trade(Trade&& source, const std::optio
         ++losing_trades;
         gross_loss += std::fabs(pnl);
     }
-    position_size = order_book.step().round(position_size - trade.size);
+    return std::nullopt;
+}
+
+std::optional<TradeError> Backtest::fill_order(const Order& order) {
+    const QuantityStep step = order_book.step();
+    double remaining = order.size;
+    // Every open trade points the same way (see net_order): an order of that
+    // way nets against none of them, and walking them only to skip each one
+    // cost a step per open trade and order.
+    if (remaining != 0.0 && !open_trades.empty() &&
+        (std::isnan(remaining) || std::signbit(remaining) != std::signbit(open_trades.size_of(0)))) {
+        std::optional<TradeError> error = net_order(order, remaining);
+        sum_open_sizes();
+        if (error) return error;
+    }
+    // Remainders below the minimum quantity, zero and NaN orders are dropped.
+    if (step.is_valid(remaining)) return open_trade(remaining, order.tag);
+    return std::nullopt;
+}
+
+std::optional<TradeError> Backtest::net_order(const Order& order, double& remaining) {
+    const QuantityStep step = order_book.step();
+    // Every open trade points the same way: an order first closes the opposite
+    // ones and only its remainder opens a trade. An opposite order at least as
+    // large as the position closes them all, and its remainder is taken
+    // against the position itself, so an order of minus the position leaves
+    // nothing open whatever the sizes' magnitudes (a walk that adds them one
+    // by one can stop short). Within 2^52 steps both give the same results.
+    if (!std::isnan(remaining) && std::signbit(remaining) != std::signbit(open_trades.size_of(0)) &&
+        std::fabs(remaining) >= std::fabs(position_size)) {
+        remaining = step.round(remaining + position_size);
+        while (!open_trades.empty()) {
+            if (std::optional<TradeError> error = close_trade(open_trades.take(0), order.tag)) return error;
+        }
+        return std::nullopt;
+    }
+    std::size_t index = 0;
+    while (index < open_trades.size()) {
+        const double size = open_trades.size_of(index);
+        // The same direction (the sign bit decides, so +0.0 is long and -0.0
+        // short) is left alone.
+        if (!std::isnan(size) && !std::isnan(remaining) && std::signbit(size) == std::signbit(remaining)) {
+            ++index;
+            continue;
+        }
+        bool full_close = std::fabs(remaining) >= std::fabs(size);
+        double left_open = 0.0;
+        if (!full_close) {
+            left_open = remaining + size;
+            if (std::isnan(left_open)) return invalid_trade_size(left_open);
+            // Why the remainders are rounded: sums of steps such as 0.2 - 0.3
+            // leave float noise (-0.09999999999999998) that falls below the
+            // step, so the short was dropped, or a trade of 2.8e-17 stayed
+            // open. A size that rounds to 0 is a full close.
+            left_open = step.round(left_open);
+            full_close = left_open == 0.0;
+        }
+        if (full_close) {
+            remaining = step.round(remaining + size);
+            if (std::optional<TradeError> error = close_trade(open_trades.take(index), order.tag)) return error;
+            if (remaining == 0.0) break;
+            continue;
+        }
+        // A partial close: the trade stays open, at its place, with the smaller
+        // size, and a copy of the closed part is closed.
+        open_trades.set_size(index, left_open);
+        Trade closed_part = open_trades.trade(index);
+        closed_part.size = std::copysign(1.0, left_open) * std::fabs(remaining);
+        if (std::isnan(closed_part.size)) return invalid_trade_size(nan_value);
+        if (std::optional<TradeError> error = close_trade(std::move(closed_part), order.tag)) return error;
+        remaining = 0.0;
+        break;
+    }
     return std::nullopt;
 }
 
 std::optional<TradeError> Backtest::process_orders() {
-    const QuantityStep step = order_book.step();
     if (order_book.has_queued()) order_book.set_fill_price(round_price(fill_source_));
     // Without a fill price (a bar with no open, or no close when filling on
     // close) the queue waits for the next bar.
     while (order_book.has_queued() && !std::isnan(order_book.fill_price())) {
         // No order is placed while the queue is processed, so the reference holds.
-        const Order& order = order_book.order(order_book.pop_front());
-        double remaining = order.size;
-        if (remaining != 0.0) {
-            std::size_t index = 0;
-            while (index < open_trades.size()) {
-                Trade& trade = open_trades[index];
-                // The same direction (the sign bit decides, so +0.0 is long and
-                // -0.0 short) is left alone.
-                if (!std::isnan(trade.size) && !std::isnan(remaining) &&
-                    std::signbit(trade.size) == std::signbit(remaining)) {
-                    ++index;
-                    continue;
-                }
-                bool full_close = std::fabs(remaining) >= std::fabs(trade.size);
-                double left_open = 0.0;
-                if (!full_close) {
-                    left_open = remaining + trade.size;
-                    if (std::isnan(left_open)) return invalid_trade_size(left_open);
-                    // Why the remainders are rounded: sums of steps such as
-                    // 0.2 - 0.3 leave float noise (-0.09999999999999998) that
-                    // falls below the step, so the short was dropped, or a
-                    // trade of 2.8e-17 stayed open. A size that rounds to 0 is
-                    // a full close.
-                    left_open = step.round(left_open);
-                    full_close = left_open == 0.0;
-                }
-                if (full_close) {
-                    remaining = step.round(remaining + trade.size);
-                    std::optional<TradeError> error = close_trade(std::move(trade), order.tag);
-                    open_trades.erase(open_trades.begin() + static_cast<std::ptrdiff_t>(index));
-                    if (error) return error;
-                    if (remaining == 0.0) break;
-                    continue;
-                }
-                // A partial close: the trade stays open, at its place, with the
-                // smaller size, and a copy of the closed part is closed.
-                trade.size = left_open;
-                Trade closed_part = trade;
-                closed_part.size = std::copysign(1.0, left_open) * std::fabs(remaining);
-                if (std::isnan(closed_part.size)) return invalid_trade_size(nan_value);
-                if (std::optional<TradeError> error = close_trade(std::move(closed_part), order.tag)) return error;
-                remaining = 0.0;
-                break;
-            }
-        }
-        // Remainders below the minimum quantity, zero and NaN orders are dropped.
-        if (step.is_valid(remaining)) {
-            if (std::optional<TradeError> error = open_trade(remaining, order.tag)) return error;
-        }
+        if (std::optional<TradeError> error = fill_order(order_book.order(order_book.pop_front()))) return error;
     }
 
-    double open_sum = 0.0;
-    const double price = open_trades.empty() ? nan_value : current_price();
-    for (Trade& trade : open_trades) {
-        if (!trade.is_active()) return TradeError{TradeError::Kind::NotActive, 0.0};
-        trade.pnl = (price - trade.entry->price) * trade.size;
-        open_sum = open_sum + trade.pnl;
-    }
+    // Every open trade is active: it is made with an entry and leaves the open
+    // trades when it is closed.
+    const double open_sum = open_trades.empty() ? 0.0 : open_trades.value_at(current_price());
     if (!equity_list.empty()) equity_list.back() = (initial_capital + net_profit) + open_sum;
     if (!net_equity_list.empty()) net_equity_list.back() = initial_capital + net_profit;
     open_profit = open_sum;
@@ -387,7 +431,7 @@ std::vector<double> Backtest::pnl_list() const {
 std::vector<Trade> Backtest::trade_list() const {
     std::vector<Trade> out;
     out.reserve(open_trades.size() + closed_trades.size());
-    out.insert(out.end(), open_trades.begin(), open_trades.end());
+    for (std::size_t i = 0; i < open_trades.size(); ++i) out.push_back(open_trades.trade(i));
     out.insert(out.end(), closed_trades.begin(), closed_trades.end());
     return out;
 }

@@ -25,6 +25,7 @@
 
 #include "market/ctx.hpp"
 #include "market/ohlcv.hpp"
+#include "backtest/open_trades.hpp"
 #include "backtest/orderbook.hpp"
 #include "base/shared_handle.hpp"
 #include "backtest/signal.hpp"
@@ -66,8 +67,13 @@ public:
     void on_bar_close();
     // Applies one signal on the current bar without stepping.
     void apply_signal(const Signal& signal);
+    // Refuses, with ValueError naming the value, a signal whose size or equity
+    // fraction is not finite or is not finite on the quantity step; the
+    // drivers check every signal before they change anything.
+    void check_signal(const Signal& signal) const;
     // The request that moves the position to `fraction` of the current equity,
-    // or none (no positive equity, the repeat guard, no price yet, size 0).
+    // or none (no positive equity, the repeat guard, no finite and positive
+    // price, a size that is 0 or not finite).
     std::optional<OrderConfig> equity_pct_order(double fraction);
     // Per element: one step of the context (stopping when no bar is left), the
     // bar-open hook, the element's signal if any, the bar-close hook.
@@ -99,7 +105,7 @@ public:
 
     // ---- State: read by the getters, changed only by the operations above ----
     std::deque<Trade> closed_trades; // in closing order, only appended to
-    std::deque<Trade> open_trades;   // oldest first; every one entered and not exited
+    OpenTrades open_trades;          // oldest first; every one entered and not exited
     std::vector<double> equity_list;
     std::vector<double> net_equity_list;
     double initial_capital = 0.0;
@@ -115,6 +121,7 @@ public:
     double gross_loss = 0.0; // positive
     std::uint64_t winning_trades = 0;
     std::uint64_t losing_trades = 0;
+    // The open trades' sizes summed oldest first, on the quantity step.
     double position_size = 0.0;
     double last_equity_pct = 0.0; // the repeat guard of equity_pct_order
 
@@ -136,14 +143,23 @@ private:
     double round_price(double price) const;
     // Fills the queue, then values the open trades and writes the bar's equity.
     std::optional<TradeError> process_orders();
+    // Nets one order against the open trades, oldest first, and opens its
+    // remainder.
+    std::optional<TradeError> fill_order(const Order& order);
+    // The netting of fill_order; `remaining` is what is left of the order.
+    std::optional<TradeError> net_order(const Order& order, double& remaining);
     std::optional<TradeError> open_trade(double size, const std::optional<std::string>& tag);
     std::optional<TradeError> close_trade(Trade&& trade, const std::optional<std::string>& tag);
+    // Sums the open trades' sizes afresh, after a trade left or shrank.
+    void sum_open_sizes();
     TradeEvent fill_event(const std::optional<std::string>& tag) const;
     double sizing_equity() const;
-    double open_profit_at(double price) const;
     std::uint64_t bar_index() const;
 
     double min_tick_ = 0.0;
+    // The open trades' sizes summed oldest first, not rounded: a new trade adds
+    // its size, a trade that leaves or shrinks makes the sum be taken afresh.
+    double open_size_sum_ = 0.0;
     // Prices are kept as the bar gives them and rounded to the tick only where
     // they are used: the division is the costliest step of a bar.
     double last_close_ = std::numeric_limits<double>::quiet_NaN();

@@ -184,9 +184,7 @@ void display(const PyBacktest& self) {
 }
 
 std::vector<Trade> open_trades_of(const PyBacktest& self) {
-    return read(self, [](const Backtest& b) {
-        return std::vector<Trade>(b.open_trades.begin(), b.open_trades.end());
-    });
+    return read(self, [](const Backtest& b) { return b.open_trades.list(); });
 }
 std::vector<Trade> closed_trades_of(const PyBacktest& self) {
     return read(self, [](const Backtest& b) {
@@ -199,8 +197,8 @@ std::vector<Trade> trades_of(const PyBacktest& self) {
 std::vector<std::string> open_trades_ids_of(const PyBacktest& self) {
     return read(self, [](const Backtest& b) {
         std::vector<std::string> ids;
-        for (const Trade& trade : b.open_trades) {
-            if (trade.entry && trade.entry->id) ids.push_back(*trade.entry->id);
+        for (std::size_t i = 0; i < b.open_trades.size(); ++i) {
+            if (const std::optional<std::string>& id = b.open_trades.entry(i).id) ids.push_back(*id);
         }
         return ids;
     });
@@ -231,6 +229,8 @@ void signal_list(PyBacktest& self, const SignalListArgument& signals) {
 // bar indices only on a context that has not been stepped yet.
 void signal_dict(PyBacktest& self, SignalMapArgument& signals) {
     self.backtest.write([&](Backtest& backtest) {
+        // Every signal given is checked, also those past the last bar.
+        for (const auto& entry : signals.entries) backtest.check_signal(entry.second);
         SignalSchedule schedule;
         schedule.length = backtest.ctx.read([](const Ctx& ctx) { return ctx.len(); });
         for (auto& entry : signals.entries) {

@@ -32,7 +32,7 @@ double annualization_factor_of(Timeframe timeframe, double trading_days_per_year
 
 } // namespace
 
-bool add_metric_functions(PyObject* module) noexcept {
+bool add_metric_functions(PyObject* module) {
     using py::required;
     return py::add_function<&expectancy_of>(module, "expectancy", {required("pnl")}) &&
            py::add_function<&expectancy_score>(module, "expectancy_score",

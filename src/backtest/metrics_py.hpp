@@ -6,6 +6,6 @@
 namespace kovalt {
 
 // Adds the functions in their documented order; false with the Python error set.
-bool add_metric_functions(PyObject* module) noexcept;
+bool add_metric_functions(PyObject* module);
 
 } // namespace kovalt

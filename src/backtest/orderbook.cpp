@@ -13,9 +13,14 @@ double QuantityStep::round(double size) const {
     // by it made every quantity NaN, so such an instrument never traded. Its
     // sizes are whole multiples of min_qty instead, with the same tip on halves;
     // every instrument with a scale of 1 or more keeps round_contracts as it is.
-    if (qty_scale == 0.0 && !std::isnan(min_qty)) {
-        return round_half_away_from_zero(size / min_qty + DBL_EPSILON) * min_qty;
-    }
+    const bool whole_lots = qty_scale == 0.0 && !std::isnan(min_qty);
+    const double steps = whole_lots ? size / min_qty : size * qty_scale;
+    // Why sizes from 2^52 steps on are kept: there the product is whole and
+    // rounding changes nothing but the product and the quotient still move the
+    // size by a unit in the last place, so the rounded position drifted from
+    // the open trades and a CloseAll left a trade open.
+    if (std::isfinite(steps) && !(std::fabs(steps) < 4503599627370496.0)) return size;
+    if (whole_lots) return round_half_away_from_zero(steps + DBL_EPSILON) * min_qty;
     return round_contracts(size, min_qty, qty_scale);
 }
 
@@ -35,7 +40,8 @@ std::string optional_order_config_debug(const std::optional<OrderConfig>& config
 
 std::uint64_t OrderBook::place(OrderConfig config) {
     const std::uint64_t id = next_order_id();
-    orders_.push_back(Order{id, step_.round(config.size), std::move(config.tag)});
+    const double size = config.on_step ? config.size : step_.round(config.size);
+    orders_.push_back(Order{id, size, std::move(config.tag)});
     order_queue_.push_back(id);
     return id;
 }

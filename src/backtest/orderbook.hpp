@@ -56,6 +56,9 @@ struct QuantityStep {
     double min_qty = 0.0;
     double qty_scale = 0.0; // round(1 / min_qty), 0 for min_qty above 2
 
+    // round_contracts (whole lots for a scale of 0), except that a size of 2^52
+    // steps or more is kept as it is: every such size is a whole number of
+    // steps already. Infinite when the number of steps overflows.
     double round(double size) const;
     bool is_valid(double size) const { return validate_contracts(size, min_qty); }
 };
@@ -66,6 +69,9 @@ struct QuantityStep {
 struct OrderConfig {
     double size = 0.0;
     std::optional<std::string> tag;
+    // The size is a position already on the quantity step (CloseAll): it is
+    // placed as it is, so the order closes exactly that position.
+    bool on_step = false;
 };
 
 // "OrderConfig { size: 1.0, tag: None }".

@@ -21,8 +21,9 @@ std::string open_time_millis(const Ctx& ctx, const std::optional<TradeEvent>& ev
 } // namespace
 
 std::vector<std::string> pine_trade_lines(const Backtest& backtest) {
+    const std::vector<Trade> open_trades = backtest.open_trades.list();
     std::vector<const Trade*> trades;
-    for (const Trade& trade : backtest.open_trades) trades.push_back(&trade);
+    for (const Trade& trade : open_trades) trades.push_back(&trade);
     for (const Trade& trade : backtest.closed_trades) trades.push_back(&trade);
     return backtest.ctx.read([&](const Ctx& ctx) {
         std::vector<std::string> lines;

@@ -66,7 +66,7 @@ std::string direction_text(const TradeDirection& direction) {
 PyObject* make_long() { return py::create_object<TradeDirection>(TradeDirection::Long); }
 PyObject* make_short() { return py::create_object<TradeDirection>(TradeDirection::Short); }
 
-PyObject* direction_int(PyObject* self) noexcept {
+PyObject* direction_int(PyObject* self) {
     py::LockMarker marker;
     py::SharedBorrow<TradeDirection> borrow;
     if (!borrow.take(self)) return nullptr;
@@ -76,7 +76,7 @@ PyObject* direction_int(PyObject* self) noexcept {
 // == and != against another TradeDirection or anything that converts to an
 // integer through __index__ (a float does not); everything else, and every
 // ordering, is left to the interpreter.
-PyObject* direction_compare(PyObject* self, PyObject* other, int operation) noexcept {
+PyObject* direction_compare(PyObject* self, PyObject* other, int operation) {
     py::LockMarker marker;
     if (operation != Py_EQ && operation != Py_NE) Py_RETURN_NOTIMPLEMENTED;
     py::SharedBorrow<TradeDirection> borrow;

@@ -10,7 +10,35 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
 namespace kovalt {
+
+// The unwind that ends a thread (pthread_exit: the interpreter ends its daemon
+// threads so at exit) reaches catch clauses as an exception of this type. It
+// must pass every `catch (...)` untouched: the handler's first step is
+// rethrow_forced_unwind(). Swallowing it aborts the process ("exception not
+// rethrown"); a noexcept frame on its way aborts it too ("terminate").
+#if defined(__GLIBCXX__)
+using ForcedUnwind = abi::__forced_unwind;
+#else
+struct ForcedUnwind {}; // no such unwind to let through
+#endif
+
+// Rethrows the exception being handled when it is a forced unwind; does
+// nothing for any other. Call it first inside every catch (...). A forced
+// unwind carries no exception object, so the sanitizer's null check on the
+// clause's reference is off here, the one place that catches it.
+__attribute__((no_sanitize("null"))) inline void rethrow_forced_unwind() {
+    try {
+        throw;
+    } catch (const ForcedUnwind&) {
+        throw;
+    } catch (...) {
+    }
+}
 
 enum class ErrorKind {
     value,          // ValueError: a rejected value ("Invalid timeframe")

@@ -175,6 +175,7 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
                 });
             });
         } catch (...) {
+            rethrow_forced_unwind();
             move_context(); // the bars already stepped stay stepped
             throw;
         }

@@ -21,16 +21,34 @@ bool window_within_series(const FloatSeries& x, std::int64_t length) noexcept {
     return length >= 1 && static_cast<std::uint64_t>(length) <= x.size();
 }
 
+// The window x[0] .. x[L - 1] summed afresh, oldest first, as the running sum
+// would have added it; NaN terms count as 0.
+double window_sum(const FloatSeries& x, std::int64_t length) {
+    const std::uint64_t held = std::min<std::uint64_t>(static_cast<std::uint64_t>(length), x.size());
+    double sum = 0.0;
+    for (std::uint64_t j = held; j-- > 0;) sum = nz(x[static_cast<std::int64_t>(j)]) + sum;
+    return sum;
+}
+
 // One step of the window sum; true once the window has a value.
 bool advance_window_sum(SmaState& state, const FloatSeries& x, Length length) {
     const double newest = x[0];
     if (newest == newest) ++state.valid_count;
+    if (std::isinf(newest)) state.infinite_added_at = x.size();
     // Without a length the drop-out is the newest value, so the sum stays put.
     const double dropped = length ? x[*length] : newest;
-    // Two roundings in this order: (nz(newest) + sum) - nz(dropped). The sum is
-    // only NaN after an infinite input, and stays so.
+    // Two roundings in this order: (nz(newest) + sum) - nz(dropped).
     state.sum = nz(newest) + state.sum;
     state.sum = state.sum - nz(dropped);
+    // Why the rebuild: an infinite input (a zero volume or price under a
+    // ratio) left the sum infinite or NaN for the rest of the series, long
+    // after it had left the window. Only a sum that is not finite is rebuilt,
+    // so every finite result stays as it was.
+    if (!std::isfinite(state.sum) && state.infinite_added_at != 0 && length && *length >= 1 &&
+        x.size() - state.infinite_added_at >= static_cast<std::uint64_t>(*length)) {
+        state.sum = window_sum(x, *length);
+        state.infinite_added_at = 0;
+    }
     if (!length) return false;
     return !(state.warmup && fewer_than(state.valid_count, *length));
 }

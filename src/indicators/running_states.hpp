@@ -70,6 +70,9 @@ struct SmaState {
     bool warmup = true;           // enables the warm-up rule
     std::uint64_t valid_count = 0; // non-NaN inputs seen since creation
     double sum = 0.0;             // the window's sum, NaN inputs counted as 0
+    // The series size when the newest infinite input was added to the sum; 0
+    // when none is waiting to leave the window.
+    std::uint64_t infinite_added_at = 0;
 };
 
 // The exponential and running averages.
@@ -142,7 +145,9 @@ struct RsiState {
 // sum does not move), NaN terms counting as 0. The result is NaN without a
 // length and until L non-NaN inputs have been seen in total (a length of 0 or
 // below never waits), the sum after that; a NaN inside a full window keeps it
-// defined. Constant time.
+// defined. An infinite input makes the sum infinite or NaN; once it has left
+// the window (L >= 1), the sum is taken afresh from the window's values, so
+// the results are numbers again. Constant time, but for that one rebuild.
 double sum_update(SmaState& state, const FloatSeries& x, Length length);
 
 // sum_update's window sum divided by L, under the same NaN conditions.

@@ -135,6 +135,7 @@ decltype(auto) ArcOhlcv::change(Change&& change_record) {
     try {
         return change_record(series_->record);
     } catch (...) {
+        rethrow_forced_unwind();
         lock.poison();
         throw;
     }

@@ -388,9 +388,11 @@ std::optional<FrameColumns> read_frame_columns(const PandasModules& modules, con
         // as they do when a datetime is made.
         const std::int64_t per_second = modules.time_counts_per_second;
         const std::int64_t per_microsecond = per_second / 1'000'000;
-        const auto count_of = [&](const OptionalInstant& time) {
-            return time ? time->seconds * per_second + static_cast<std::int64_t>(time->nanoseconds / 1000) * per_microsecond
-                        : INT64_MIN; // NaT
+        // Only times within the array's years are counted: beyond them the
+        // product can overflow 64 bits, and such a column is a list anyway.
+        const auto count_of = [&](const OptionalInstant& time) -> std::int64_t {
+            if (!time || !within_array_years(*time)) return INT64_MIN; // NaT
+            return time->seconds * per_second + static_cast<std::int64_t>(time->nanoseconds / 1000) * per_microsecond;
         };
         std::array<bool, 2> any_time{};
         std::array<bool, 2> all_within{true, true};

@@ -130,7 +130,7 @@ bool check_required(const MethodRecord& record, PyObject* const* slots) {
 } // namespace
 
 bool bind_fast_slow_path(const MethodRecord& record, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                         PyObject** slots) noexcept {
+                         PyObject** slots) {
     const std::size_t count = record.params.size();
     if (!check_positional_count(record, nargs)) return false;
     for (Py_ssize_t i = 0; i < nargs; ++i) slots[i] = args[i];
@@ -144,7 +144,7 @@ bool bind_fast_slow_path(const MethodRecord& record, PyObject* const* args, Py_s
     return check_required(record, slots);
 }
 
-bool bind_tuple(const MethodRecord& record, PyObject* args, PyObject* kwargs, PyObject** slots) noexcept {
+bool bind_tuple(const MethodRecord& record, PyObject* args, PyObject* kwargs, PyObject** slots) {
     const std::size_t count = record.params.size();
     const Py_ssize_t nargs = args != nullptr ? PyTuple_Size(args) : 0;
     if (!check_positional_count(record, nargs)) return false;

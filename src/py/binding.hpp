@@ -59,13 +59,13 @@ std::string signature_text(const std::vector<Param>& params, bool with_self);
 // omitted). False with TypeError set when the count, a keyword or a required
 // parameter does not fit.
 bool bind_fast_slow_path(const MethodRecord& record, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                         PyObject** slots) noexcept;
+                         PyObject** slots);
 
 // The common call, positional arguments only and no required one missing, is
 // bound inline (required parameters come first); keywords and errors take the
 // full path.
 inline bool bind_fast(const MethodRecord& record, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                      PyObject** slots) noexcept {
+                      PyObject** slots) {
     const std::size_t count = record.params.size();
     const std::size_t given = static_cast<std::size_t>(nargs);
     if (kwnames == nullptr && given <= count && given >= record.required_count) {
@@ -76,7 +76,7 @@ inline bool bind_fast(const MethodRecord& record, PyObject* const* args, Py_ssiz
     return bind_fast_slow_path(record, args, nargs, kwnames, slots);
 }
 // The same for a positional tuple and a keyword dict (constructors).
-bool bind_tuple(const MethodRecord& record, PyObject* args, PyObject* kwargs, PyObject** slots) noexcept;
+bool bind_tuple(const MethodRecord& record, PyObject* args, PyObject* kwargs, PyObject** slots);
 
 // ---------------------------------------------------------------------------
 // Signatures of bound functions.
@@ -177,9 +177,11 @@ std::optional<T> pass_on(std::optional<T>& value) {
 }
 
 // Runs the body and converts its result; C++ exceptions become Python errors
-// here, once.
+// here, once. No trampoline is noexcept: any call into the interpreter can run
+// Python code, and a thread that the interpreter ends at exit is unwound
+// through these frames (see rethrow_forced_unwind).
 template <class Body>
-PyObject* run_body(Body&& body) noexcept {
+PyObject* run_body(Body&& body) {
     try {
         using R = decltype(body());
         if constexpr (std::is_void_v<R>) {
@@ -208,7 +210,7 @@ struct InstanceMethod {
     static constexpr std::size_t arity = std::tuple_size_v<Values>;
     static inline const MethodRecord* record = nullptr;
 
-    static PyObject* call(Borrow<V, S::exclusive>& self, PyObject* const* slots) noexcept {
+    static PyObject* call(Borrow<V, S::exclusive>& self, PyObject* const* slots) {
         Values values;
         try {
             if (!convert_arguments(*record, slots, values)) return nullptr;
@@ -223,7 +225,7 @@ struct InstanceMethod {
         });
     }
 
-    static PyObject* fast(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+    static PyObject* fast(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
         LockMarker marker;
         PyObject* slots[arity + 1];
         if (!bind_fast(*record, args, nargs, kwnames, slots)) return nullptr;
@@ -232,7 +234,7 @@ struct InstanceMethod {
         return call(borrow, slots);
     }
 
-    static PyObject* noargs(PyObject* self, PyObject*) noexcept {
+    static PyObject* noargs(PyObject* self, PyObject*) {
         LockMarker marker;
         Borrow<V, S::exclusive> borrow;
         if (!borrow.take(self)) return nullptr;
@@ -248,7 +250,7 @@ struct FreeFunction {
     static constexpr std::size_t arity = std::tuple_size_v<Values>;
     static inline const MethodRecord* record = nullptr;
 
-    static PyObject* call(PyObject* const* slots) noexcept {
+    static PyObject* call(PyObject* const* slots) {
         Values values;
         try {
             if (!convert_arguments(*record, slots, values)) return nullptr;
@@ -261,14 +263,14 @@ struct FreeFunction {
         });
     }
 
-    static PyObject* fast(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+    static PyObject* fast(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
         LockMarker marker;
         PyObject* slots[arity + 1];
         if (!bind_fast(*record, args, nargs, kwnames, slots)) return nullptr;
         return call(slots);
     }
 
-    static PyObject* noargs(PyObject*, PyObject*) noexcept {
+    static PyObject* noargs(PyObject*, PyObject*) {
         LockMarker marker;
         return call(nullptr);
     }
@@ -283,7 +285,7 @@ struct Constructor {
     static constexpr std::size_t arity = std::tuple_size_v<Values>;
     static inline const MethodRecord* record = nullptr;
 
-    static PyObject* tp_new(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) noexcept {
+    static PyObject* tp_new(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) {
         LockMarker marker;
         PyObject* slots[arity + 1];
         if (!bind_tuple(*record, args, kwargs, slots)) return nullptr;
@@ -307,7 +309,7 @@ struct Getter {
     using S = InstanceSignature<decltype(F)>;
     using V = typename S::Value;
 
-    static PyObject* get(PyObject* self, void*) noexcept {
+    static PyObject* get(PyObject* self, void*) {
         LockMarker marker;
         SharedBorrow<V> borrow;
         if (!borrow.take(self)) return nullptr;
@@ -321,7 +323,7 @@ struct Setter {
     using V = typename S::Value;
     using T = std::remove_cvref_t<std::tuple_element_t<0, typename S::Args>>;
 
-    static int set(PyObject* self, PyObject* value, void* closure) noexcept {
+    static int set(PyObject* self, PyObject* value, void* closure) {
         LockMarker marker;
         if (value == nullptr) {
             PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
@@ -347,7 +349,7 @@ template <auto F>
 struct TextSlot {
     using V = typename InstanceSignature<decltype(F)>::Value;
 
-    static PyObject* call(PyObject* self) noexcept {
+    static PyObject* call(PyObject* self) {
         LockMarker marker;
         SharedBorrow<V> borrow;
         if (!borrow.take(self)) return nullptr;
@@ -360,7 +362,7 @@ template <auto F>
 struct LengthSlot {
     using V = typename InstanceSignature<decltype(F)>::Value;
 
-    static Py_ssize_t call(PyObject* self) noexcept {
+    static Py_ssize_t call(PyObject* self) {
         LockMarker marker;
         SharedBorrow<V> borrow;
         if (!borrow.take(self)) return -1;
@@ -386,7 +388,7 @@ struct SubscriptSlot {
     using Values = typename DecayedTuple<typename S::Args>::type;
     static inline const MethodRecord* record = nullptr;
 
-    static PyObject* call(PyObject* self, PyObject* key) noexcept {
+    static PyObject* call(PyObject* self, PyObject* key) {
         LockMarker marker;
         Borrow<V, S::exclusive> borrow;
         if (!borrow.take(self)) return nullptr;
@@ -408,7 +410,7 @@ template <auto F>
 struct IterSlot {
     using V = typename InstanceSignature<decltype(F)>::Value;
 
-    static PyObject* call(PyObject* self) noexcept {
+    static PyObject* call(PyObject* self) {
         LockMarker marker;
         SharedBorrow<V> borrow;
         if (!borrow.take(self)) return nullptr;
@@ -429,7 +431,7 @@ struct NextSlot {
     using S = InstanceSignature<decltype(F)>;
     using V = typename S::Value;
 
-    static PyObject* call(PyObject* self) noexcept {
+    static PyObject* call(PyObject* self) {
         LockMarker marker;
         Borrow<V, S::exclusive> borrow;
         if (!borrow.take(self)) return nullptr;
@@ -452,7 +454,7 @@ struct NextSlot {
 // __iter__ of an object that is its own iterator: checks the object like any
 // method does and gives it back.
 template <BoundClass V, bool Exclusive>
-PyObject* iter_self(PyObject* self) noexcept {
+PyObject* iter_self(PyObject* self) {
     LockMarker marker;
     Borrow<V, Exclusive> borrow;
     if (!borrow.take(self)) return nullptr;

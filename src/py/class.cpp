@@ -10,7 +10,7 @@ MethodRecord& ClassTables::add_record(std::string display_name, const std::vecto
     return record;
 }
 
-PyObject* refuse_construction(PyTypeObject* type, PyObject*, PyObject*) noexcept {
+PyObject* refuse_construction(PyTypeObject* type, PyObject*, PyObject*) {
     LockMarker marker;
     Ref name = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__name__"));
     std::string text = "?";
@@ -23,7 +23,7 @@ PyObject* refuse_construction(PyTypeObject* type, PyObject*, PyObject*) noexcept
     return nullptr;
 }
 
-PyTypeObject* build_type(ClassTables& tables) noexcept {
+PyTypeObject* build_type(ClassTables& tables) {
     std::vector<PyType_Slot> slots = tables.slots;
     if (tables.has_constructor) {
         if (tables.doc.find('\0') != std::string::npos) {
@@ -53,7 +53,7 @@ PyTypeObject* build_type(ClassTables& tables) noexcept {
     return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
 }
 
-bool set_class_attributes(PyTypeObject* type, const ClassTables& tables) noexcept {
+bool set_class_attributes(PyTypeObject* type, const ClassTables& tables) {
     for (const auto& [name, make] : tables.class_attributes) {
         Ref value = Ref::steal(make());
         if (!value || PyObject_SetAttrString(reinterpret_cast<PyObject*>(type), name.c_str(), value.get()) != 0) {

@@ -44,12 +44,12 @@ struct ClassTables {
 
 // Builds the type object from finished tables; null with the interpreter's
 // error when it cannot be made.
-PyTypeObject* build_type(ClassTables& tables) noexcept;
+PyTypeObject* build_type(ClassTables& tables);
 // Sets the class attributes on a new type; RuntimeError
 // "An error occurred while initializing `<Name>.__dict__`" on failure.
-bool set_class_attributes(PyTypeObject* type, const ClassTables& tables) noexcept;
+bool set_class_attributes(PyTypeObject* type, const ClassTables& tables);
 // The constructor slot of a class without a constructor.
-PyObject* refuse_construction(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept;
+PyObject* refuse_construction(PyTypeObject* type, PyObject* args, PyObject* kwargs);
 
 template <BoundClass V>
 class ClassBuilder {
@@ -261,7 +261,7 @@ ClassTables& class_tables() {
 }
 
 template <BoundClass V>
-PyTypeObject* request_type() noexcept {
+PyTypeObject* request_type() {
     TypeCell& cell = type_cell<V>;
     if (cell.type != nullptr) return cell.type;
     PyTypeObject* type = nullptr;

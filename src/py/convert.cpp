@@ -26,7 +26,7 @@ bool is_numpy_bool(PyObject* object) {
 
 } // namespace
 
-bool convert_bool(PyObject* object, bool& out) noexcept {
+bool convert_bool(PyObject* object, bool& out) {
     if (!is_numpy_bool(object)) {
         set_conversion_error(object, bool_target);
         return false;

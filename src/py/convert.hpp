@@ -53,7 +53,7 @@ struct FromPython;
 
 template <>
 struct FromPython<double> {
-    static bool convert(PyObject* object, double& out) noexcept {
+    static bool convert(PyObject* object, double& out) {
         out = PyFloat_AsDouble(object);
         return !(out == -1.0 && PyErr_Occurred());
     }
@@ -63,7 +63,7 @@ struct FromPython<double> {
 
 template <>
 struct FromPython<std::int64_t> {
-    static bool convert(PyObject* object, std::int64_t& out) noexcept {
+    static bool convert(PyObject* object, std::int64_t& out) {
         long long value = PyLong_AsLongLong(object);
         if (value == -1 && PyErr_Occurred()) return false;
         out = value;
@@ -75,7 +75,7 @@ struct FromPython<std::int64_t> {
 
 template <>
 struct FromPython<std::int32_t> {
-    static bool convert(PyObject* object, std::int32_t& out) noexcept {
+    static bool convert(PyObject* object, std::int32_t& out) {
         long long value = PyLong_AsLongLong(object);
         if (value == -1 && PyErr_Occurred()) return false;
         if (value < INT32_MIN || value > INT32_MAX) {
@@ -94,7 +94,7 @@ struct FromPython<std::int32_t> {
 
 template <>
 struct FromPython<std::uint64_t> {
-    static bool convert(PyObject* object, std::uint64_t& out) noexcept {
+    static bool convert(PyObject* object, std::uint64_t& out) {
         Ref index;
         if (!PyLong_Check(object)) {
             // Objects with __index__ (NumPy integers) count as integers; floats do not.
@@ -113,11 +113,11 @@ struct FromPython<std::uint64_t> {
     static PythonType python_type() { return builtin_type("int"); }
 };
 
-bool convert_bool(PyObject* object, bool& out) noexcept;
+bool convert_bool(PyObject* object, bool& out);
 
 template <>
 struct FromPython<bool> {
-    static bool convert(PyObject* object, bool& out) noexcept {
+    static bool convert(PyObject* object, bool& out) {
         if (object == Py_True) {
             out = true;
             return true;
@@ -330,7 +330,7 @@ struct FromPython<V> {
 // An object of one of our classes, borrowed for the length of the call.
 template <BoundClass V, bool Exclusive>
 struct FromPython<Borrow<V, Exclusive>> {
-    static bool convert(PyObject* object, Borrow<V, Exclusive>& out) noexcept { return out.take(object); }
+    static bool convert(PyObject* object, Borrow<V, Exclusive>& out) { return out.take(object); }
     static Borrow<V, Exclusive> absent(const Default&) noexcept { return {}; }
     static PythonType python_type() { return class_type(ClassInfo<V>::name); }
 };
@@ -426,7 +426,7 @@ struct ToPython<std::tuple<T...>> {
         return ok ? tuple.release() : nullptr;
     }
     static PythonType python_type() { return generic_type("tuple", {ToPython<T>::python_type()...}, {}); }
-    static bool set_item(PyObject* tuple, std::size_t index, PyObject* item) noexcept {
+    static bool set_item(PyObject* tuple, std::size_t index, PyObject* item) {
         if (item == nullptr) return false;
         PyTuple_SetItem(tuple, static_cast<Py_ssize_t>(index), item); // steals the item
         return true;
@@ -441,8 +441,8 @@ struct ToPython<std::pair<A, B>> {
 };
 template <BoundClass V>
 struct ToPython<V> {
-    static PyObject* convert(V&& value) noexcept { return create_object<V>(std::move(value)); }
-    static PyObject* convert(const V& value) noexcept { return create_object<V>(value); }
+    static PyObject* convert(V&& value) { return create_object<V>(std::move(value)); }
+    static PyObject* convert(const V& value) { return create_object<V>(value); }
     static PythonType python_type() { return class_type(ClassInfo<V>::name); }
 };
 

@@ -189,7 +189,7 @@ std::string column_time_note(TimeRefusal refusal, const std::string& zone_name, 
 
 } // namespace
 
-void add_time_note(PyObject* refused, std::string_view column) noexcept {
+void add_time_note(PyObject* refused, std::string_view column) {
     if (!PyErr_Occurred()) return;
     PyObject *type, *value, *traceback;
     PyErr_Fetch(&type, &value, &traceback);
@@ -199,6 +199,7 @@ void add_time_note(PyObject* refused, std::string_view column) noexcept {
         const TimeRefusal refusal = refusal_of(refused, zone_name);
         note = column.empty() ? single_time_note(refusal, zone_name) : column_time_note(refusal, zone_name, column);
     } catch (...) {
+        rethrow_forced_unwind();
         note.clear(); // no note rather than a second error
     }
     PyErr_Clear(); // what looking at the refused value raised

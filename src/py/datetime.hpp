@@ -22,7 +22,7 @@ bool instant_from_python(PyObject* object, Instant& out);
 // Adds to the pending refusal of `refused` a note on how to make it a UTC
 // datetime: for a single value, or, with `column`, for the frame column it
 // came from, with the pandas call that fixes the whole column.
-void add_time_note(PyObject* refused, std::string_view column = {}) noexcept;
+void add_time_note(PyObject* refused, std::string_view column = {});
 // A new datetime with tzinfo datetime.timezone.utc; nanoseconds are truncated
 // to microseconds. Null with the interpreter's error for a year it cannot hold.
 PyObject* instant_to_python(Instant instant);

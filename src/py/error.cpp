@@ -23,7 +23,8 @@ struct PendingError {
         PyErr_Restore(type, value, traceback);
         type = value = traceback = nullptr;
     }
-    ~PendingError() {
+    ~PendingError() noexcept(false) {
+        if (!may_release_references()) return;
         Py_XDECREF(type);
         Py_XDECREF(value);
         Py_XDECREF(traceback);
@@ -39,7 +40,7 @@ void throw_python_error() {
     throw PythonErrorSet{};
 }
 
-void add_note(std::string_view note) noexcept {
+void add_note(std::string_view note) {
     if (!PyErr_Occurred()) return;
     PendingError pending;
     if (pending.value != nullptr) {
@@ -60,7 +61,7 @@ void add_note(std::string_view note) noexcept {
     pending.restore();
 }
 
-void set_error(const Error& error) noexcept {
+void set_error(const Error& error) {
     PyObject* type = PyExc_RuntimeError;
     switch (error.kind()) {
     case ErrorKind::value: type = PyExc_ValueError; break;
@@ -75,7 +76,8 @@ void set_error(const Error& error) noexcept {
     for (const std::string& note : error.notes()) add_note(note);
 }
 
-void translate_exception() noexcept {
+void translate_exception() {
+    rethrow_forced_unwind();
     try {
         throw;
     } catch (const PythonErrorSet&) {
@@ -159,7 +161,7 @@ void chain_error(PyObject* type, const std::string& message) {
     PyErr_Restore(type, replacement.release(), nullptr);
 }
 
-void set_result_failure() noexcept {
+void set_result_failure() {
     if (PyErr_Occurred() && !PyErr_ExceptionMatches(PyExc_MemoryError)) return;
     if (PyErr_Occurred()) PyErr_Print();
     PyErr_SetString(PyExc_RuntimeError, "Python API call failed");

@@ -24,17 +24,18 @@ inline PyObject* check(PyObject* result) {
     return result;
 }
 
-// Sets the Python error for the exception being handled; call inside catch (...).
-void translate_exception() noexcept;
+// Sets the Python error for the exception being handled; call first thing
+// inside catch (...). A forced unwind is rethrown untouched.
+void translate_exception();
 
 // Sets the Python exception of a plain error's kind, with its notes.
-void set_error(const Error& error) noexcept;
+void set_error(const Error& error);
 
 // Adds a note (PEP 678) to the pending exception: through add_note() where the
 // interpreter has it (3.11 on), else appended to its __notes__ list, which
 // 3.10's tools and pytest read the same way. The pending error is never lost:
 // a note that cannot be added is dropped.
-void add_note(std::string_view note) noexcept;
+void add_note(std::string_view note);
 
 // The __qualname__ of an object's type, or "<failed to extract type name>".
 std::string type_name_of(PyObject* object);
@@ -55,6 +56,6 @@ void chain_error(PyObject* type, const std::string& message);
 // (a datetime whose year Python cannot hold, a timedelta beyond its range)
 // passes as it is; running out of memory (or no error at all) is printed and
 // becomes RuntimeError "Python API call failed".
-void set_result_failure() noexcept;
+void set_result_failure();
 
 } // namespace kovalt::py

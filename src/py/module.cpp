@@ -4,7 +4,33 @@
 
 namespace kovalt::py {
 
-PyObject* initialise_module(ModuleDefinition& module) noexcept {
+namespace {
+
+PyObject* note_interpreter_exit(PyObject*, PyObject*) {
+    detail::exiting_thread.store(current_thread_id(), std::memory_order_relaxed);
+    return Py_NewRef(Py_None);
+}
+
+// Registers note_interpreter_exit with atexit, once per process. The
+// interpreter runs exit hooks on the thread that shuts it down, before it
+// ends its daemon threads (may_release_references).
+bool watch_interpreter_exit() {
+    static bool watching = false;
+    if (watching) return true;
+    static PyMethodDef hook{"_note_interpreter_exit", &note_interpreter_exit, METH_NOARGS, nullptr};
+    Ref function = Ref::steal(PyCFunction_NewEx(&hook, nullptr, nullptr));
+    if (!function) return false;
+    Ref atexit = Ref::steal(PyImport_ImportModule("atexit"));
+    if (!atexit) return false;
+    Ref registered = Ref::steal(PyObject_CallMethod(atexit.get(), "register", "O", function.get()));
+    if (!registered) return false;
+    watching = true;
+    return true;
+}
+
+} // namespace
+
+PyObject* initialise_module(ModuleDefinition& module) {
     LockMarker marker;
     PyInterpreterState* interpreter = PyInterpreterState_Get();
     const std::int64_t current = PyInterpreterState_GetID(interpreter);
@@ -22,6 +48,7 @@ PyObject* initialise_module(ModuleDefinition& module) noexcept {
     }
 
     if (module.cached_module != nullptr) return Py_NewRef(module.cached_module);
+    if (!watch_interpreter_exit()) return nullptr;
 
     Ref made = Ref::steal(PyModule_Create2(&module.definition, 3));
     if (!made) return nullptr;
@@ -31,7 +58,7 @@ PyObject* initialise_module(ModuleDefinition& module) noexcept {
     return Py_NewRef(module.cached_module);
 }
 
-bool add_to_module(PyObject* module, PyObject* name, PyObject* value) noexcept {
+bool add_to_module(PyObject* module, PyObject* name, PyObject* value) {
     Ref all = Ref::steal(PyObject_GetAttrString(module, "__all__"));
     if (!all) {
         if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
@@ -69,7 +96,7 @@ FunctionDefinition& new_function_definition() {
     return definitions.emplace_back();
 }
 
-bool add_function_object(PyObject* module, PyMethodDef* method) noexcept {
+bool add_function_object(PyObject* module, PyMethodDef* method) {
     Ref module_name = Ref::steal(PyModule_GetNameObject(module));
     if (!module_name) return false;
     Ref function = Ref::steal(PyCFunction_NewEx(method, module, module_name.get()));

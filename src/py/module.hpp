@@ -26,15 +26,15 @@ struct ModuleDefinition {
 
 // The steps of PyInit_<name>: interpreter check, cached module, creation,
 // populate, cache. A new reference, or null with the Python error set.
-PyObject* initialise_module(ModuleDefinition& module) noexcept;
+PyObject* initialise_module(ModuleDefinition& module);
 
 // Appends `name` to the module's __all__ (made on first use) and sets the
 // attribute. False with the Python error set.
-bool add_to_module(PyObject* module, PyObject* name, PyObject* value) noexcept;
+bool add_to_module(PyObject* module, PyObject* name, PyObject* value);
 
 // Registers class V under its class name.
 template <BoundClass V>
-bool add_class(PyObject* module) noexcept {
+bool add_class(PyObject* module) {
     PyTypeObject* type = request_type<V>();
     if (type == nullptr) return false;
     std::string name(ClassInfo<V>::name);
@@ -59,10 +59,10 @@ FunctionDefinition& new_function_definition();
 
 // Makes the built-in function object bound to the module and adds it under
 // its __name__.
-bool add_function_object(PyObject* module, PyMethodDef* method) noexcept;
+bool add_function_object(PyObject* module, PyMethodDef* method);
 
 template <auto F>
-bool add_function(PyObject* module, std::string_view name, std::initializer_list<Param> params = {}) noexcept {
+bool add_function(PyObject* module, std::string_view name, std::initializer_list<Param> params = {}) {
     using M = FreeFunction<F>;
     if (FunctionOutlineRecorder* recorder = FunctionOutlineRecorder::active()) {
         try {

@@ -2,14 +2,14 @@
 
 namespace kovalt::py {
 
-void set_unsendable_error(std::string_view thread_name, const char* what) noexcept {
+void set_unsendable_error(std::string_view thread_name, const char* what) {
     std::string message(thread_name);
     message += " is unsendable, but ";
     message += what;
     PyErr_SetString(PyExc_RuntimeError, message.c_str());
 }
 
-void free_object(PyObject* object) noexcept {
+void free_object(PyObject* object) {
     PyTypeObject* type = Py_TYPE(object);
     auto free_slot = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
     if (free_slot == nullptr) {

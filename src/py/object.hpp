@@ -94,12 +94,12 @@ inline TypeCell type_cell;
 // RuntimeError "An error occurred while initializing class <Name>" whose cause
 // is the error that occurred. Defined in class.hpp.
 template <BoundClass V>
-PyTypeObject* request_type() noexcept;
+PyTypeObject* request_type();
 
 // The type object for creating or extracting an object: a type that cannot be
 // made here is printed and reported as "failed to create type object for <Name>".
 template <BoundClass V>
-PyTypeObject* type_for_use() noexcept {
+PyTypeObject* type_for_use() {
     if (PyTypeObject* type = type_cell<V>.type) return type;
     if (PyTypeObject* type = request_type<V>()) return type;
     PyErr_Print();
@@ -109,13 +109,13 @@ PyTypeObject* type_for_use() noexcept {
     return nullptr;
 }
 
-void set_unsendable_error(std::string_view thread_name, const char* what) noexcept;
+void set_unsendable_error(std::string_view thread_name, const char* what);
 
 // Moves a value into a new object of its class (or of `type`, a subtype).
 // Null with the Python error set when the object cannot be made; the value is
 // then released by its owner.
 template <BoundClass V>
-PyObject* create_object(V&& value, PyTypeObject* type = nullptr) noexcept {
+PyObject* create_object(V&& value, PyTypeObject* type = nullptr) {
     if (type == nullptr) {
         type = type_for_use<V>();
         if (type == nullptr) return nullptr;
@@ -138,7 +138,7 @@ PyObject* create_object(V&& value, PyTypeObject* type = nullptr) noexcept {
 }
 
 template <BoundClass V>
-PyObject* create_object(const V& value) noexcept {
+PyObject* create_object(const V& value) {
     V copy(value);
     return create_object<V>(std::move(copy));
 }
@@ -147,7 +147,7 @@ PyObject* create_object(const V& value) noexcept {
 // class, that it is used on the thread that made it. Null with the Python
 // error set otherwise.
 template <BoundClass V>
-ClassObject<V>* checked_object(PyObject* object) noexcept {
+ClassObject<V>* checked_object(PyObject* object) {
     PyTypeObject* type = type_for_use<V>();
     if (type == nullptr) return nullptr;
     if (Py_TYPE(object) != type && !PyType_IsSubtype(Py_TYPE(object), type)) {
@@ -174,18 +174,19 @@ public:
     Borrow(const Borrow&) = delete;
     Borrow& operator=(const Borrow&) = delete;
     Borrow(Borrow&& other) noexcept : instance_(std::exchange(other.instance_, nullptr)) {}
-    Borrow& operator=(Borrow&& other) noexcept {
+    Borrow& operator=(Borrow&& other) {
         if (this != &other) {
             release();
             instance_ = std::exchange(other.instance_, nullptr);
         }
         return *this;
     }
-    ~Borrow() { release(); }
+    // Not noexcept: releasing the reference can run Python code (see Ref).
+    ~Borrow() noexcept(false) { release(); }
 
     // False with the Python error set: wrong type, foreign thread, or
     // RuntimeError "Already borrowed" / "Already mutably borrowed".
-    bool take(PyObject* object) noexcept {
+    bool take(PyObject* object) {
         ClassObject<V>* instance = checked_object<V>(object);
         if (instance == nullptr) return false;
         if constexpr (Exclusive) {
@@ -208,14 +209,15 @@ public:
     PyObject* object() const noexcept { return reinterpret_cast<PyObject*>(instance_); }
     explicit operator bool() const noexcept { return instance_ != nullptr; }
 
-    void release() noexcept {
+    void release() {
         if (instance_ == nullptr) return;
         if constexpr (Exclusive) {
             instance_->borrow.release_exclusive();
         } else {
             instance_->borrow.release_shared();
         }
-        Py_DECREF(reinterpret_cast<PyObject*>(std::exchange(instance_, nullptr)));
+        PyObject* object = reinterpret_cast<PyObject*>(std::exchange(instance_, nullptr));
+        if (may_release_references()) Py_DECREF(object);
     }
 
 private:
@@ -231,10 +233,10 @@ using ExclusiveBorrow = Borrow<V, true>;
 // foreign thread keeps its value (its handles are never given back) and the
 // drop is reported as an unraisable RuntimeError; the object's memory is freed
 // either way.
-void free_object(PyObject* object) noexcept;
+void free_object(PyObject* object);
 
 template <BoundClass V>
-void dealloc_object(PyObject* object) noexcept {
+void dealloc_object(PyObject* object) {
     LockMarker marker;
     ClassObject<V>* instance = as_object<V>(object);
     bool keep_value = false;

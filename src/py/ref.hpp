@@ -2,6 +2,7 @@
 #pragma once
 
 #include "py/python.hpp"
+#include "py/thread.hpp"
 
 #include <utility>
 
@@ -13,14 +14,19 @@ public:
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
     Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    Ref& operator=(Ref&& other) noexcept {
+    Ref& operator=(Ref&& other) {
         if (this != &other) {
             Py_XDECREF(object_);
             object_ = std::exchange(other.object_, nullptr);
         }
         return *this;
     }
-    ~Ref() { Py_XDECREF(object_); }
+    // Releasing a reference can run any Python code (a finalizer), which can
+    // end the thread with a forced unwind: so not noexcept. During such an
+    // unwind the reference is left alone (may_release_references).
+    ~Ref() noexcept(false) {
+        if (object_ != nullptr && may_release_references()) Py_DECREF(object_);
+    }
 
     // Takes over a new reference (the result of most API calls); may be null.
     static Ref steal(PyObject* object) noexcept { return Ref(object); }

@@ -30,6 +30,10 @@ inline ThreadId next_thread_id() noexcept {
     return counter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+// The thread that shuts the interpreter down: 0 until an exit hook run by the
+// interpreter (registered with the first module) records it.
+inline std::atomic<ThreadId> exiting_thread{0};
+
 } // namespace detail
 
 // The calling thread's number: 1 for the first thread that asks, then 2, ...
@@ -38,6 +42,16 @@ inline ThreadId current_thread_id() noexcept {
     detail::ThreadState& state = detail::thread_state();
     if (state.id == 0) state.id = detail::next_thread_id();
     return state.id;
+}
+
+// Whether this thread may still release references. Once the interpreter shuts
+// down, every other thread that is still inside the library is either ended by
+// a forced unwind of its stack (it dropped the interpreter lock and may not take
+// it back) or runs on borrowed time; the destructors that release references
+// then leave the objects alone: a leak at exit instead of a crash.
+inline bool may_release_references() noexcept {
+    const ThreadId exiting = detail::exiting_thread.load(std::memory_order_relaxed);
+    return exiting == 0 || exiting == current_thread_id();
 }
 
 // Held by every entry point (method, slot, getter, setter, deallocation,

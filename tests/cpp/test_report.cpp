@@ -45,7 +45,11 @@ Backtest backtest_with(const Figures& figures) {
     backtest.winning_trades = figures.winning;
     backtest.losing_trades = figures.losing;
     for (std::uint64_t i = 0; i < figures.winning + figures.losing; ++i) backtest.closed_trades.emplace_back();
-    for (std::uint64_t i = 0; i < figures.open; ++i) backtest.open_trades.emplace_back();
+    for (std::uint64_t i = 0; i < figures.open; ++i) {
+        Trade open_trade;
+        open_trade.entry = TradeEvent{};
+        backtest.open_trades.push_back(open_trade);
+    }
     return backtest;
 }
 

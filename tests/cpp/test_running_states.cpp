@@ -159,11 +159,15 @@ TEST(sum_update_window_sum_and_no_length) {
                   (Values{nan_value, nan_value}));
 }
 
-TEST(sma_infinite_input_makes_the_sum_nan_for_good) {
-    // Length 1: inf, then inf + 1 - inf = NaN, which stays.
+TEST(sma_infinite_input_leaves_with_the_window) {
+    // Length 1: inf, then inf + 1 - inf = NaN, rebuilt from the window: 1.
     SmaState state;
     EXPECT_SERIES("sma 1 over inf, 1, 2", run({inf, 1, 2}, [&](const FloatSeries& x) { return sma_update(state, x, 1); }),
-                  (Values{inf, nan_value, nan_value}));
+                  (Values{inf, 1, 2}));
+    // Length 0 and below have no window to rebuild from: the NaN stays.
+    SmaState zero;
+    EXPECT_SERIES("sma 0 over inf, 1", run({inf, 1}, [&](const FloatSeries& x) { return sma_update(zero, x, 0); }),
+                  (Values{nan_value, nan_value}));
 }
 
 TEST(sma_zero_negative_and_huge_lengths) {

@@ -1,0 +1,159 @@
+"""Order sizes the engine cannot make: a price that is not finite and positive
+on the tick makes no equity-fraction order; sizes and fractions that are not
+finite, or not finite on the quantity grid, are refused before anything runs;
+and the position is the sum of the open trades also where quantities pass
+2^52 steps of the grid."""
+
+import datetime as dt
+import math
+import random
+
+import pytest
+
+from kovalt_core import Backtest, Ctx, CtxSkip, Ohlcv, OhlcvBar, Signal, Sym, SymKind, Timeframe
+
+NAN = float("nan")
+INF = float("inf")
+START = dt.datetime(2024, 1, 1, tzinfo=dt.timezone.utc)
+
+
+def make_backtest(prices, min_tick=0.01, min_qty=1.0, **settings):
+    """One bar per (open, close) pair."""
+    bars = [OhlcvBar(START + dt.timedelta(days=i), None, o, max(o, c), min(o, c), c, 1.0)
+            for i, (o, c) in enumerate(prices)]
+    series = Ohlcv.from_bars(bars)
+    series.timeframe = Timeframe.Days(1)
+    sym = Sym()
+    sym.kind = SymKind.Stock()
+    sym.min_tick, sym.min_qty = min_tick, min_qty
+    return Backtest(Ctx(series, sym), **settings)
+
+
+def state_of(backtest):
+    """Everything a run shows, to compare two runs."""
+    return {
+        "bar": backtest.ctx.bar_index,
+        "equity": backtest.equity_list,
+        "net_equity": backtest.net_equity_list,
+        "trades": [trade.to_dict() for trade in backtest.trades],
+        "position": backtest.position_size,
+        "sums": (backtest.net_profit, backtest.open_profit, backtest.gross_profit, backtest.gross_loss),
+    }
+
+
+# ---------------------------------------------------------------------------
+# A price that is not finite and positive on the tick sizes no order
+
+
+@pytest.mark.parametrize("close", [0.0, 0.004, -5.0, INF], ids=["zero", "rounds to zero", "negative", "infinite"])
+@pytest.mark.parametrize("signal", [Signal.Long(), Signal.Short(), Signal.EquityPct(0.5)], ids=str)
+def test_equity_fraction_without_a_usable_price_makes_no_order(close, signal, capfd):
+    backtest = make_backtest([(10.0, close), (10.0, 10.0), (10.0, 10.0)], debug=True)
+    backtest.signal_list([signal, signal, None])
+
+    # Bar 0 makes no order and records no fraction, so bar 1 orders at its
+    # own price, as after a bar without a close.
+    assert capfd.readouterr().out.splitlines()[0] == "[0 -> signal]: None"
+    sizes = [trade.size for trade in backtest.trades]
+    assert len(sizes) == 1 and math.isfinite(sizes[0]) and sizes[0] != 0.0
+    assert backtest.trades[0].entry.fill_bar_index == 2
+    assert all(math.isfinite(value) for value in backtest.equity_list + [backtest.position_size])
+
+
+# ---------------------------------------------------------------------------
+# Sizes and fractions that are not finite, or not finite on the grid, are
+# refused up front
+
+
+REFUSED = [
+    (Signal.Size(NAN), 1.0, "order size must be a finite number, got NaN"),
+    (Signal.Size(INF), 1.0, "order size must be a finite number, got inf"),
+    (Signal.Size(-INF), 1.0, "order size must be a finite number, got -inf"),
+    (Signal.EquityPct(NAN), 1.0, "equity fraction must be a finite number, got NaN"),
+    (Signal.EquityPct(-INF), 1.0, "equity fraction must be a finite number, got -inf"),
+    (Signal.Size(1e303), 1e-6, "order size 1e303 does not fit the quantity step 1e-6"),
+    (Signal.Size(-1e303), 1e-6, "order size -1e303 does not fit the quantity step 1e-6"),
+    (Signal.EquityPct(1e303), 1e-6, "equity fraction 1e303 does not fit the quantity step 1e-6"),
+]
+
+DRIVERS = {
+    "signal": lambda backtest, bad: backtest.signal(bad),
+    "signal_list": lambda backtest, bad: backtest.signal_list([None, bad, None]),
+    "signal_dict": lambda backtest, bad: backtest.signal_dict({2: bad}),
+}
+
+
+@pytest.mark.parametrize("driver", DRIVERS.values(), ids=DRIVERS.keys())
+@pytest.mark.parametrize("bad, min_qty, message", REFUSED, ids=[case[2] for case in REFUSED])
+def test_unusable_sizes_are_refused_and_change_nothing(bad, min_qty, message, driver):
+    def run(with_bad_call):
+        backtest = make_backtest([(10.0, 10.0 + i) for i in range(6)], min_qty=min_qty)
+        backtest.signal_list([Signal.Size(2.0)])
+        if with_bad_call:
+            before = state_of(backtest)
+            with pytest.raises(ValueError) as raised:
+                driver(backtest, bad)
+            assert str(raised.value) == message
+            assert state_of(backtest) == before
+        # The backtest goes on.
+        backtest.signal_list([Signal.Size(-1.0), None, Signal.Long()])
+        backtest.skip(CtxSkip.end())
+        return state_of(backtest)
+
+    assert run(True) == run(False)
+
+
+def test_one_refused_signal_refuses_the_whole_list():
+    backtest = make_backtest([(10.0, 10.0)] * 4)
+    with pytest.raises(ValueError, match="got NaN"):
+        backtest.signal_list([Signal.Size(1.0), None, Signal.Size(NAN)])
+    with pytest.raises(ValueError, match="got inf"):
+        backtest.signal_dict({0: Signal.Size(1.0), 7: Signal.EquityPct(INF)})
+    assert (backtest.ctx.is_initialized, backtest.equity_list, backtest.trades) == (False, [], [])
+
+
+def test_a_fraction_too_large_for_the_price_makes_no_order():
+    # 1e305 of the equity at 1e-5 overflows the quantity: no order.
+    backtest = make_backtest([(1e-5, 1e-5)] * 3, min_tick=1e-5)
+    backtest.signal_list([Signal.EquityPct(1e305), Signal.Size(3.0), None])
+    assert [trade.size for trade in backtest.trades] == [3.0]
+
+
+# ---------------------------------------------------------------------------
+# The position is the sum of the open trades
+
+
+def positions_along(seed, bars=60):
+    """A random stream of signals at prices of about 1e-5 with a quantity step
+    of 1e-6 and a capital of 1e6: equity-fraction orders of about 1e11 units,
+    10^17 steps. Yields the backtest after each bar."""
+    rng = random.Random(seed)
+    price, prices = 1.4e-5, []
+    for _ in range(bars):
+        price *= rng.choice([0.98, 0.99, 1.0, 1.01, 1.02])
+        prices.append((price, price))
+    backtest = make_backtest(prices, min_tick=1e-10, min_qty=1e-6, initial_capital=1e6)
+    choices = [Signal.Long(), Signal.Short(), Signal.EquityPct(0.5), Signal.EquityPct(-0.3), Signal.Size(3.0),
+               Signal.Size(1.1e9 + 0.37), Signal.Size(-2.9e9 - 0.11), Signal.CloseAll(), None]
+    for _ in backtest:
+        signal = rng.choice(choices)
+        if signal is not None:
+            backtest.signal(signal)
+        backtest.on_bar_close()
+        yield backtest, signal
+
+
+@pytest.mark.parametrize("seed", range(4))
+def test_position_is_the_sum_of_the_open_trades_at_every_bar(seed):
+    for backtest, _ in positions_along(seed):
+        assert backtest.position_size == sum(trade.size for trade in backtest.open_trades)
+
+
+@pytest.mark.parametrize("seed", range(4))
+def test_close_all_closes_every_open_trade(seed):
+    previous = None
+    for backtest, signal in positions_along(seed):
+        # A CloseAll alone on its bar has filled at this bar's open.
+        if previous is not None and previous.is_close_all:
+            assert (backtest.open_trades, backtest.position_size) == ([], 0.0)
+        previous = signal if signal is not None else Signal.Hold()
