@@ -127,12 +127,16 @@ def mypy_findings(output):
 
 @pytest.fixture(scope="module")
 def fresh_environment(tmp_path_factory):
-    """A new virtual environment holding the wheel built from this tree, and mypy."""
+    """A new virtual environment holding the wheel built from this tree (or the one
+    KOVALT_WHEEL names, where it is already built), and mypy."""
     root = tmp_path_factory.mktemp("fresh")
-    wheels = root / "wheels"
-    build = [sys.executable, "-m", "pip", "wheel", "--quiet", "--no-build-isolation", "--no-deps", "-w", str(wheels)]
-    subprocess.run([*build, str(ROOT)], check=True, cwd=ROOT)
-    (wheel,) = wheels.glob("kovalt-*.whl")
+    if "KOVALT_WHEEL" in os.environ:
+        wheel = pathlib.Path(os.environ["KOVALT_WHEEL"])
+    else:
+        wheels = root / "wheels"
+        build = [sys.executable, "-m", "pip", "wheel", "--quiet", "--no-build-isolation", "--no-deps", "-w", str(wheels)]
+        subprocess.run([*build, str(ROOT)], check=True, cwd=ROOT)
+        (wheel,) = wheels.glob("kovalt-*.whl")
     environment = root / "env"
     subprocess.run([sys.executable, "-m", "venv", str(environment)], check=True)
     python = environment / "bin" / "python"
