@@ -5,7 +5,9 @@ and the position is the sum of the open trades also where quantities pass
 2^52 steps of the grid."""
 
 import datetime as dt
+import functools
 import math
+import operator
 import random
 
 import pytest
@@ -146,7 +148,8 @@ def positions_along(seed, bars=60):
 @pytest.mark.parametrize("seed", range(4))
 def test_position_is_the_sum_of_the_open_trades_at_every_bar(seed):
     for backtest, _ in positions_along(seed):
-        assert backtest.position_size == sum(trade.size for trade in backtest.open_trades)
+        # Added oldest first, one rounding per step (Python 3.12's sum() compensates).
+        assert backtest.position_size == functools.reduce(operator.add, (t.size for t in backtest.open_trades), 0.0)
 
 
 @pytest.mark.parametrize("seed", range(4))
