@@ -1,7 +1,9 @@
 """Checks the indicator tests share: values compared bit for bit, and the
 property that stepping bar by bar with `next` gives what `collect` gives."""
 
+import functools
 import math
+import operator
 import struct
 
 import numpy
@@ -12,15 +14,23 @@ OMITTED = object()
 
 def bits(value):
     """A value in a form that compares bit for bit: a float by its bits (every NaN
-    alike, -0.0 apart from 0.0), a tuple, list or NumPy array item by item, anything
+    alike, -0.0 apart from 0.0), a tuple, list, dict or NumPy array item by item, anything
     else by its type and value (so True is not 1 and 1 is not 1.0)."""
     if isinstance(value, numpy.ndarray):
         return bits(value.tolist())
     if isinstance(value, (tuple, list)):
         return type(value)(bits(item) for item in value)
+    if isinstance(value, dict):
+        return {key: bits(item) for key, item in value.items()}
     if isinstance(value, float):
         return "nan" if math.isnan(value) else struct.pack("<d", value)
     return (type(value), value)
+
+
+def fold(values):
+    """A sum taken left to right from 0.0, one rounding per step, as the library
+    keeps its sums (Python 3.12's sum() compensates its rounding)."""
+    return functools.reduce(operator.add, values, 0.0)
 
 
 def same_bits(a, b):

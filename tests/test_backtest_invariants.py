@@ -3,19 +3,16 @@ streams, checked after every bar: the equity adds up, every closed trade is a
 win or a loss, the open trades point one way and make up the position, and the
 equity lists grow by one value per bar."""
 
-import datetime as dt
-import functools
 import math
-import operator
 
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from kovalt_core import Backtest, Ctx, Ohlcv, OhlcvBar, Signal, Sym, SymKind, Timeframe
-from numeric_checks import same_bits
+from backtest_rows import daily_stock_backtest
+from kovalt_core import Signal
+from numeric_checks import fold, same_bits
 
 NAN = math.nan
-START = dt.datetime(2024, 1, 1, tzinfo=dt.timezone.utc)
 
 PRICE = st.one_of(st.floats(0.5, 2000.0), st.just(NAN))  # a NaN bar leaves the orders queued
 SIGNAL = st.one_of(
@@ -24,24 +21,6 @@ SIGNAL = st.one_of(
     st.builds(Signal.Hold),
     st.builds(Signal.CloseAll),
 )
-
-
-def backtest_over(prices, min_tick, min_qty, **settings_):
-    bars = [
-        OhlcvBar(START + dt.timedelta(days=i), None, open_, max(open_, close), min(open_, close), close, 1.0)
-        for i, (open_, close) in enumerate(prices)
-    ]
-    series = Ohlcv.from_bars(bars)
-    series.timeframe = Timeframe.Days(1)
-    sym = Sym()
-    sym.kind = SymKind.Stock()
-    sym.min_tick, sym.min_qty = min_tick, min_qty
-    return Backtest(Ctx(series, sym), **settings_)
-
-
-def fold(values):
-    """A sum taken left to right from 0.0, as the engine keeps its sums."""
-    return functools.reduce(operator.add, values, 0.0)
 
 
 def quotient(numerator, count):
@@ -86,7 +65,7 @@ def test_invariants_hold_after_every_bar(data):
     min_qty = data.draw(st.sampled_from([1.0, 0.1, 0.001, 100.0]), label="min_qty")
     on_close = data.draw(st.booleans(), label="process_orders_on_close")
     capital = data.draw(st.floats(100.0, 1e6), label="initial_capital")
-    backtest = backtest_over(prices, min_tick, min_qty, initial_capital=capital, process_orders_on_close=on_close)
+    backtest = daily_stock_backtest(prices, min_tick, min_qty, initial_capital=capital, process_orders_on_close=on_close)
 
     for bar in range(len(prices)):
         assert next(backtest) == bar

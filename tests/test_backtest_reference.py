@@ -10,21 +10,11 @@ from hypothesis import strategies as st
 
 import kovalt_core
 from kovalt_core import Backtest, Ctx, Ohlcv, OhlcvBar, Signal, Sym, SymKind, Timeframe
+from numeric_checks import bits
 from reference_engine import ReferenceBacktest, divide_or_nan
 
 START = dt.datetime(2024, 1, 1, tzinfo=dt.timezone.utc)
 DAILY_STOCK_FACTOR = 252.0
-
-
-def bits(value):
-    """A structure with every float as its hex text (every NaN alike)."""
-    if isinstance(value, float):
-        return "nan" if math.isnan(value) else value.hex()
-    if isinstance(value, dict):
-        return {key: bits(item) for key, item in value.items()}
-    if isinstance(value, (list, tuple)):
-        return [bits(item) for item in value]
-    return value
 
 
 @st.composite

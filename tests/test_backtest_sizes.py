@@ -4,31 +4,17 @@ finite, or not finite on the quantity grid, are refused before anything runs;
 and the position is the sum of the open trades also where quantities pass
 2^52 steps of the grid."""
 
-import datetime as dt
-import functools
 import math
-import operator
 import random
 
 import pytest
 
-from kovalt_core import Backtest, Ctx, CtxSkip, Ohlcv, OhlcvBar, Signal, Sym, SymKind, Timeframe
+from backtest_rows import daily_stock_backtest
+from kovalt_core import CtxSkip, Signal
+from numeric_checks import fold
 
 NAN = float("nan")
 INF = float("inf")
-START = dt.datetime(2024, 1, 1, tzinfo=dt.timezone.utc)
-
-
-def make_backtest(prices, min_tick=0.01, min_qty=1.0, **settings):
-    """One bar per (open, close) pair."""
-    bars = [OhlcvBar(START + dt.timedelta(days=i), None, o, max(o, c), min(o, c), c, 1.0)
-            for i, (o, c) in enumerate(prices)]
-    series = Ohlcv.from_bars(bars)
-    series.timeframe = Timeframe.Days(1)
-    sym = Sym()
-    sym.kind = SymKind.Stock()
-    sym.min_tick, sym.min_qty = min_tick, min_qty
-    return Backtest(Ctx(series, sym), **settings)
 
 
 def state_of(backtest):
@@ -50,7 +36,7 @@ def state_of(backtest):
 @pytest.mark.parametrize("close", [0.0, 0.004, -5.0, INF], ids=["zero", "rounds to zero", "negative", "infinite"])
 @pytest.mark.parametrize("signal", [Signal.Long(), Signal.Short(), Signal.EquityPct(0.5)], ids=str)
 def test_equity_fraction_without_a_usable_price_makes_no_order(close, signal, capfd):
-    backtest = make_backtest([(10.0, close), (10.0, 10.0), (10.0, 10.0)], debug=True)
+    backtest = daily_stock_backtest([(10.0, close), (10.0, 10.0), (10.0, 10.0)], debug=True)
     backtest.signal_list([signal, signal, None])
 
     # Bar 0 makes no order and records no fraction, so bar 1 orders at its
@@ -89,7 +75,7 @@ DRIVERS = {
 @pytest.mark.parametrize("bad, min_qty, message", REFUSED, ids=[case[2] for case in REFUSED])
 def test_unusable_sizes_are_refused_and_change_nothing(bad, min_qty, message, driver):
     def run(with_bad_call):
-        backtest = make_backtest([(10.0, 10.0 + i) for i in range(6)], min_qty=min_qty)
+        backtest = daily_stock_backtest([(10.0, 10.0 + i) for i in range(6)], min_qty=min_qty)
         backtest.signal_list([Signal.Size(2.0)])
         if with_bad_call:
             before = state_of(backtest)
@@ -106,7 +92,7 @@ def test_unusable_sizes_are_refused_and_change_nothing(bad, min_qty, message, dr
 
 
 def test_one_refused_signal_refuses_the_whole_list():
-    backtest = make_backtest([(10.0, 10.0)] * 4)
+    backtest = daily_stock_backtest([(10.0, 10.0)] * 4)
     with pytest.raises(ValueError, match="got NaN"):
         backtest.signal_list([Signal.Size(1.0), None, Signal.Size(NAN)])
     with pytest.raises(ValueError, match="got inf"):
@@ -116,7 +102,7 @@ def test_one_refused_signal_refuses_the_whole_list():
 
 def test_a_fraction_too_large_for_the_price_makes_no_order():
     # 1e305 of the equity at 1e-5 overflows the quantity: no order.
-    backtest = make_backtest([(1e-5, 1e-5)] * 3, min_tick=1e-5)
+    backtest = daily_stock_backtest([(1e-5, 1e-5)] * 3, min_tick=1e-5)
     backtest.signal_list([Signal.EquityPct(1e305), Signal.Size(3.0), None])
     assert [trade.size for trade in backtest.trades] == [3.0]
 
@@ -134,7 +120,7 @@ def positions_along(seed, bars=60):
     for _ in range(bars):
         price *= rng.choice([0.98, 0.99, 1.0, 1.01, 1.02])
         prices.append((price, price))
-    backtest = make_backtest(prices, min_tick=1e-10, min_qty=1e-6, initial_capital=1e6)
+    backtest = daily_stock_backtest(prices, min_tick=1e-10, min_qty=1e-6, initial_capital=1e6)
     choices = [Signal.Long(), Signal.Short(), Signal.EquityPct(0.5), Signal.EquityPct(-0.3), Signal.Size(3.0),
                Signal.Size(1.1e9 + 0.37), Signal.Size(-2.9e9 - 0.11), Signal.CloseAll(), None]
     for _ in backtest:
@@ -148,8 +134,7 @@ def positions_along(seed, bars=60):
 @pytest.mark.parametrize("seed", range(4))
 def test_position_is_the_sum_of_the_open_trades_at_every_bar(seed):
     for backtest, _ in positions_along(seed):
-        # Added oldest first, one rounding per step (Python 3.12's sum() compensates).
-        assert backtest.position_size == functools.reduce(operator.add, (t.size for t in backtest.open_trades), 0.0)
+        assert backtest.position_size == fold(t.size for t in backtest.open_trades)
 
 
 @pytest.mark.parametrize("seed", range(4))

@@ -14,7 +14,6 @@ library's own classes of those names, stepped alongside.
 """
 
 import math
-import struct
 
 import numpy
 from hypothesis import given, settings
@@ -22,6 +21,7 @@ from hypothesis import strategies as st
 
 import _lib
 from bar_rows import context
+from numeric_checks import bits
 
 Highestbars = _lib.Incr_fn_highestbars_07aaa5
 Lowestbars = _lib.Incr_fn_lowestbars_66f489
@@ -299,14 +299,6 @@ def bar_rows(draw):
     lows = draw(st.lists(st.one_of(numbers, st.just(NAN)), min_size=count, max_size=count))
     closes = draw(st.lists(st.one_of(numbers, st.just(NAN)), min_size=count, max_size=count))
     return [row_from(h, l, c) for h, l, c in zip(highs, lows, closes)]
-
-
-def bits(value):
-    if isinstance(value, tuple):
-        return tuple(bits(part) for part in value)
-    if isinstance(value, float):
-        return "nan" if math.isnan(value) else struct.pack("<d", value)
-    return value
 
 
 def run_class(cls, rows, calls):

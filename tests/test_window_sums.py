@@ -13,12 +13,9 @@ from _lib import Incr_fn_ease_of_movement_a2767b as EaseOfMovement
 from _lib import Incr_fn_know_sure_thing_be210c as KnowSureThing
 from _lib import Incr_fn_sma_efc602 as Sma
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
+from numeric_checks import bits
 
 NAN, INF = math.nan, math.inf
-
-
-def bits(values):
-    return ["nan" if math.isnan(v) else float.hex(v) for v in values]
 
 
 def nz(value):
