@@ -153,7 +153,6 @@ void Backtest::check_signal(const Signal& signal) const {
 }
 
 void Backtest::apply_signal(const Signal& signal) {
-    check_signal(signal);
     std::optional<OrderConfig> request;
     switch (signal.kind.variant) {
     case SignalKind::Variant::Size: request = OrderConfig{signal.kind.value, std::nullopt}; break;

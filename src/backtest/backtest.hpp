@@ -65,7 +65,8 @@ public:
     // ---- The bar hooks and the drivers ----------------------------------------
     void on_bar_open();
     void on_bar_close();
-    // Applies one signal on the current bar without stepping.
+    // Applies one signal on the current bar without stepping; the caller has
+    // checked it (check_signal).
     void apply_signal(const Signal& signal);
     // Refuses, with ValueError naming the value, a signal whose size or equity
     // fraction is not finite or is not finite on the quantity step; the
@@ -76,7 +77,8 @@ public:
     // price, a size that is 0 or not finite).
     std::optional<OrderConfig> equity_pct_order(double fraction);
     // Per element: one step of the context (stopping when no bar is left), the
-    // bar-open hook, the element's signal if any, the bar-close hook.
+    // bar-open hook, the element's signal if any, the bar-close hook. Every
+    // signal is checked before the first step.
     void run_signals(const SignalSchedule& schedule);
     // One step and the bar-open hook; none when no bar is left.
     std::optional<std::uint64_t> step_bar();

@@ -218,7 +218,10 @@ std::optional<std::uint64_t> next_item(PyBacktest& self) {
 }
 
 void signal(PyBacktest& self, const Signal& signal) {
-    self.backtest.write([&](Backtest& backtest) { backtest.apply_signal(signal); });
+    self.backtest.write([&](Backtest& backtest) {
+        backtest.check_signal(signal);
+        backtest.apply_signal(signal);
+    });
 }
 
 void signal_list(PyBacktest& self, const SignalListArgument& signals) {
