@@ -3,6 +3,10 @@ property tests: every open trade is a record that is valued one by one on every
 bar, and every order walks the open trades one by one. The same floating-point
 operations in the same order as the library, so results agree to the bit.
 
+A signal is sized against the position that the orders which waited through
+a fill without a price will leave, taken afresh from the queue every time
+(the library keeps it as it goes).
+
 Drive it as a Backtest is driven: `step()` and `on_bar_open()` per bar (what
 iterating a Backtest does), `apply_signal()`, `on_bar_close()`, or
 `run_signals()` (what signal_list does).
@@ -73,6 +77,7 @@ class ReferenceBacktest:
         self.closed_trades, self.open_trades = [], []
         self.equity_list, self.net_equity_list = [], []
         self.queue = []  # (size, tag), sizes on the step
+        self.waiting = 0  # how many orders at the front of the queue waited through a fill without a price
         self.fill_price = NAN
         self.last_close = NAN
         self.fill_source = NAN
@@ -136,10 +141,33 @@ class ReferenceBacktest:
                 self.place(*request)
         elif signal.is_close_all:
             self.last_equity_pct = 0.0
-            self.queue.append((-self.position_size, None))
+            self.queue.append((-self.sizing_position(), None))
 
     def place(self, size, tag):
         self.queue.append((self.step_of.round(size), tag))
+
+    def position_after(self, position, size):
+        """The position an order leaves when it fills, taken on the position as a whole."""
+        step = self.step_of
+        if size == 0.0 or math.isnan(size):
+            return position
+        opposite = position != 0.0 and math.copysign(1.0, size) != math.copysign(1.0, position)
+        if opposite and abs(size) >= abs(position):
+            remainder = step.round(size + position)
+            return step.round(0.0 + (remainder if step.is_valid(remainder) else 0.0))
+        if opposite or step.is_valid(size):
+            return step.round(position + size)
+        return position
+
+    def position_after_orders(self, orders):
+        position = self.position_size
+        for size, _ in orders:
+            position = self.position_after(position, size)
+        return position
+
+    def sizing_position(self):
+        """The position once the orders that waited for a price have filled."""
+        return self.position_after_orders(self.queue[:self.waiting])
 
     def sizing_equity(self):
         if not self.equity_list:
@@ -162,8 +190,10 @@ class ReferenceBacktest:
         if not (math.isfinite(price) and price > 0.0):
             return None
         sign = math.copysign(1.0, fraction)
-        size = self.step_of.round(sign * ((abs(fraction) * equity) / price) - self.position_size)
+        size = self.step_of.round(sign * ((abs(fraction) * equity) / price) - self.sizing_position())
         if size == 0.0 or not math.isfinite(size):
+            return None
+        if not math.isfinite(self.position_after(self.position_after_orders(self.queue), size)):
             return None
         self.last_equity_pct = fraction
         return size, str(self.bar_index)
@@ -235,13 +265,14 @@ class ReferenceBacktest:
     def process_orders(self):
         if self.queue:
             self.fill_price = self.round_price(self.fill_source)
-        while self.queue and not math.isnan(self.fill_price):
+        while self.queue and math.isfinite(self.fill_price):
             remaining, tag = self.queue.pop(0)
             if remaining != 0.0 and self.open_trades:
                 remaining = self.net(remaining, tag)
                 self.sum_open_sizes()
             if self.step_of.is_valid(remaining):
                 self.open_trade(remaining, tag)
+        self.waiting = len(self.queue)
         open_sum = 0.0
         price = self.current_price() if self.open_trades else NAN
         for trade in self.open_trades:

@@ -14,6 +14,9 @@ import kovalt_core
 from kovalt_core import Backtest, Ctx, CtxSkip, Ohlcv, OhlcvBar, Signal, Sym, SymKind, Timeframe
 
 NAN = float("nan")
+INF = float("inf")
+SMALLEST_STEP, LARGEST_STEP = 2.0 ** -971, 2.0 ** 971
+UNSUITABLE = "Ctx Symbol is not suitable for backtesting, min_qty is NaN or min_tick is NaN"
 START = dt.datetime(2024, 1, 1, tzinfo=dt.timezone.utc)
 
 
@@ -122,6 +125,42 @@ def test_construction_refuses_unsuitable_instruments(sym, timeframe, message):
     with pytest.raises(RuntimeError) as raised:
         Backtest(make_ctx(flat(2), sym, timeframe))
     assert str(raised.value) == message
+
+
+@pytest.mark.parametrize(
+    "min_tick, min_qty, note",
+    [
+        (INF, 1.0, "min_tick is inf: "),
+        (-INF, 1.0, "min_tick is -inf: "),
+        (5e-324, 1.0, "min_tick is 5e-324: "),  # every price of a cent or more became inf
+        (1e-300, 1.0, "min_tick is 1e-300: "),  # every price above 1.8e8 became inf
+        (SMALLEST_STEP / 2.0, 1.0, "min_tick is 2.505210450011216e-293: "),
+        (1e300, 1.0, "min_tick is 1e300: "),  # every ordinary price became 0
+        (LARGEST_STEP * 2.0, 1.0, "min_tick is 3.99168061906944e292: "),
+        (-0.01, 1.0, "min_tick is -0.01: "),
+        (0.01, INF, "min_qty is inf: "),
+        (0.01, 5e-324, "min_qty is 5e-324: "),
+        (0.01, 1e300, "min_qty is 1e300: "),
+        (0.01, 1e-300, "min_qty is 1e-300: "),
+    ],
+)
+def test_construction_refuses_steps_that_rounding_cannot_use(min_tick, min_qty, note):
+    # Refused before the timeframe is looked at, as a NaN step is.
+    with pytest.raises(RuntimeError) as raised:
+        Backtest(make_ctx(flat(2), make_sym(min_tick, min_qty), Timeframe.Unknown()))
+    assert str(raised.value) == UNSUITABLE
+    assert raised.value.__notes__[0].startswith(note)
+    assert "a positive number from 2^-971 to 2^971 (about 5e-293 to 2e292)" in raised.value.__notes__[0]
+
+
+@pytest.mark.parametrize(
+    "min_tick, min_qty",
+    [(0.0, 1.0), (-0.0, 1.0), (SMALLEST_STEP, 1.0), (LARGEST_STEP, 1.0), (0.01, SMALLEST_STEP), (0.01, LARGEST_STEP)],
+)
+def test_construction_accepts_the_extreme_usable_steps(min_tick, min_qty):
+    backtest = make_backtest(flat(3), make_sym(min_tick, min_qty))
+    backtest.signal_list([Signal.Size(1.0), None, None])
+    assert all(math.isfinite(value) for value in backtest.equity_list)
 
 
 def ratio_check(timeframe, kind, **settings):
@@ -370,6 +409,74 @@ def test_missing_prices_leave_orders_queued_and_keep_the_last_price():
     # Bar 2 has no price: the second order waits and the first trade stays valued at 102.
     assert backtest.equity_list == [1000.0, 1001.0, 1001.0, 1004.0]
     assert [(t.entry.fill_bar_index, t.entry.price) for t in backtest.open_trades] == [(1, 101.0), (3, 103.0)]
+
+
+# ---------------------------------------------------------------------------
+# Orders that wait for a price
+#
+# Bar 2 has no fill price: no open, or no close when orders fill at the close,
+# where the signals of bar 1 fill on bar 1 itself, so bar 1 misses its close.
+WAITING_PRICES = {
+    False: [(10.0, 10.0), (10.0, 10.0), (NAN, 10.0), (10.0, 10.0), (10.0, 10.0)],
+    True: [(10.0, 10.0), (10.0, NAN), (10.0, 10.0), (10.0, 10.0), (10.0, 10.0)],
+}
+
+
+@pytest.mark.parametrize("on_close", [False, True], ids=["fills at the open", "fills at the close"])
+@pytest.mark.parametrize(
+    "signals, open_sizes",
+    [
+        # A CloseAll after a waiting CloseAll adds nothing (it made a short position).
+        ([Signal.Size(1.0), Signal.CloseAll(), Signal.CloseAll()], []),
+        # A Short after a waiting Long reverses it (they ended flat).
+        ([None, Signal.Long(), Signal.Short()], [-100.0]),
+        ([None, Signal.Short(), Signal.Long()], [100.0]),
+        # A CloseAll after a waiting order closes it too (it left -1e9 open).
+        ([Signal.Size(1.0), Signal.Size(-1e9), Signal.CloseAll()], []),
+        # An equity fraction after a waiting one of the same value is the
+        # repeat guard's, and one after a waiting Size tops that up.
+        ([None, Signal.EquityPct(0.5), Signal.EquityPct(0.5)], [50.0]),
+        ([None, Signal.Size(30.0), Signal.EquityPct(0.5)], [30.0, 20.0]),
+    ],
+)
+def test_a_signal_is_sized_against_the_position_waiting_orders_leave(on_close, signals, open_sizes):
+    backtest = make_backtest(WAITING_PRICES[on_close], make_sym(0.01), process_orders_on_close=on_close)
+    backtest.signal_list(signals + [None] * (5 - len(signals)))
+    assert [trade.size for trade in backtest.open_trades] == open_sizes
+    assert backtest.position_size == sum(open_sizes)
+
+
+def test_orders_placed_on_the_same_bar_do_not_count_as_waiting(capfd):
+    # A second signal before any fill sizes against the position alone, as
+    # before: only orders that missed a fill for want of a price count.
+    backtest = make_backtest(WAITING_PRICES[False], make_sym(0.01), debug=True)
+    backtest.signal_list([None, Signal.Long()])
+    next(backtest)  # bar 2, no open: the order waits
+    backtest.signal(Signal.Size(5.0))
+    backtest.signal(Signal.CloseAll())
+    assert debug_lines(capfd)[-1] == "[2 -> signal]: Some(OrderConfig { size: -100.0, tag: None })"
+    list(backtest)
+    assert backtest.open_trades[0].size == 5.0
+
+
+@pytest.mark.parametrize("on_close", [False, True], ids=["fills at the open", "fills at the close"])
+@pytest.mark.parametrize("price", [INF, -INF])
+def test_an_infinite_fill_price_makes_orders_wait(on_close, price):
+    # It filled at inf, and the entry made the equity inf or NaN for the rest of the run.
+    prices = [(10.0, 10.0), (price, 11.0), (12.0, 12.0)] if not on_close else [(10.0, price), (11.0, 12.0), (12.0, 12.0)]
+    backtest = make_backtest(prices, make_sym(0.01), process_orders_on_close=on_close)
+    backtest.signal_list([Signal.Size(1.0), None, None])
+    entry = backtest.open_trades[0].entry
+    assert (entry.fill_bar_index, entry.price) == (2 if not on_close else 1, 12.0)
+    assert math.isfinite(backtest.equity_list[-1])
+
+
+def test_prices_of_zero_and_below_still_fill():
+    # Spreads and some futures trade at 0 or below; such a price is a price.
+    backtest = make_backtest([(10.0, 10.0), (0.0, -3.0), (-5.0, -4.0)], make_sym(0.01))
+    backtest.signal_list([Signal.Size(1.0), Signal.Size(1.0), None])
+    assert [(t.entry.fill_bar_index, t.entry.price) for t in backtest.open_trades] == [(1, 0.0), (2, -5.0)]
+    assert backtest.equity_list == [1000.0, 997.0, 997.0]
 
 
 def test_a_zero_tick_leaves_prices_unrounded():

@@ -21,15 +21,19 @@ DAILY_STOCK_FACTOR = 252.0
 def prices(draw):
     count = draw(st.integers(1, 80))
     price = draw(st.sampled_from([100.0, 1.0, 0.05, 25000.0, 1.4e-5]))
+    # Most runs miss a price now and then; some miss one on most bars, so that
+    # orders wait across several bars while signals keep coming.
+    gaps = draw(st.sampled_from([30, 30, 3, 1]))
+    missing = st.sampled_from([math.nan, math.nan, math.inf, -math.inf])
     pairs = []
     for _ in range(count):
         open_ = price
         price *= 1.0 + draw(st.floats(-0.05, 0.05))
         close = price
-        if draw(st.integers(0, 30)) == 0:
-            open_ = math.nan
-        if draw(st.integers(0, 30)) == 0:
-            close = math.nan
+        if draw(st.integers(0, gaps)) == 0:
+            open_ = draw(missing)
+        if draw(st.integers(0, gaps)) == 0:
+            close = draw(missing)
         pairs.append((open_, close))
     return pairs
 
@@ -152,12 +156,32 @@ def reference_outcome(reference):
     }
 
 
+def reference_for(setup):
+    return ReferenceBacktest(setup["bars"], setup["min_tick"], setup["min_qty"], setup["initial_capital"],
+                             setup["process_orders_on_close"])
+
+
 @settings(max_examples=400, deadline=None)
 @given(run=runs())
 def test_engine_agrees_with_the_reference_to_the_bit(run):
     setup, by_list, plan = run
     backtest = make_backtest(setup)
-    reference = ReferenceBacktest(setup["bars"], setup["min_tick"], setup["min_qty"], setup["initial_capital"],
-                                  setup["process_orders_on_close"])
+    reference = reference_for(setup)
     drive(backtest, reference, by_list, plan)
     assert bits(outcome(backtest)) == bits(reference_outcome(reference))
+
+
+@settings(max_examples=150, deadline=None)
+@given(run=runs().filter(lambda run: run[1]))
+def test_a_list_run_with_every_position_checked_gives_the_same_results(run):
+    # A size within 2^128 of the largest position makes signal_list run the
+    # list on a copy that checks every signal's position. Past the last bar it
+    # is checked but never applied: the run must come out as without it.
+    setup, _, plan = run
+    plan = plan + [None] * len(setup["bars"])  # runs to the last bar
+    plain, checked = make_backtest(setup), make_backtest(setup)
+    plain.signal_list(plan)
+    checked.signal_list(plan + [Signal.Size(1e300)])
+    reference = reference_for(setup)
+    reference.run_signals(plan)
+    assert bits(outcome(checked)) == bits(outcome(plain)) == bits(reference_outcome(reference))

@@ -1,7 +1,7 @@
 """Order sizes the engine cannot make: a price that is not finite and positive
 on the tick makes no equity-fraction order; sizes and fractions that are not
-finite, or not finite on the quantity grid, are refused before anything runs;
-and the position is the sum of the open trades also where quantities pass
+finite, or not finite on the quantity grid, and sizes that would take the
+position there, are refused before anything runs; and the position is the sum of the open trades also where quantities pass
 2^52 steps of the grid."""
 
 import math
@@ -98,6 +98,67 @@ def test_one_refused_signal_refuses_the_whole_list():
     with pytest.raises(ValueError, match="got inf"):
         backtest.signal_dict({0: Signal.Size(1.0), 7: Signal.EquityPct(INF)})
     assert (backtest.ctx.is_initialized, backtest.equity_list, backtest.trades) == (False, [], [])
+
+
+# ---------------------------------------------------------------------------
+# A signal whose position would not be finite is refused up front as well
+
+POSITION_REFUSED = [
+    (1.0, 1e308, "order size 1e308 on a position of 1e308 gives a position that does not fit the quantity step 1.0"),
+    (1.0, -1e308,
+     "order size -1e308 on a position of -1e308 gives a position that does not fit the quantity step 1.0"),
+    # Finite, but no longer finite in steps of 1e-6.
+    (1e-6, 1e302,
+     "order size 1e302 on a position of 1e302 gives a position that does not fit the quantity step 1e-6"),
+]
+
+
+@pytest.mark.parametrize("driver", DRIVERS.values(), ids=DRIVERS.keys())
+@pytest.mark.parametrize("min_qty, size, message", POSITION_REFUSED, ids=[case[2] for case in POSITION_REFUSED])
+def test_a_position_that_would_not_be_finite_is_refused_and_changes_nothing(min_qty, size, message, driver):
+    # Two such sizes made a position of inf that no order could close.
+    def run(with_bad_call):
+        backtest = daily_stock_backtest([(10.0, 10.0)] * 7, min_qty=min_qty)
+        backtest.signal_list([Signal.Size(size)])  # queued: counted although it has not filled
+        if with_bad_call:
+            before = state_of(backtest)
+            with pytest.raises(ValueError) as raised:
+                driver(backtest, Signal.Size(size))
+            assert str(raised.value) == message
+            assert state_of(backtest) == before
+        # The backtest goes on, also with a list that holds such a size.
+        backtest.signal_list([Signal.Size(-size), None, Signal.Size(size), Signal.CloseAll()])
+        backtest.skip(CtxSkip.end())
+        return state_of(backtest)
+
+    assert run(True) == run(False)
+    assert run(False)["position"] == 0.0
+
+
+@pytest.mark.parametrize("on_close", [False, True])
+def test_a_list_that_would_overflow_the_position_later_runs_nothing(on_close):
+    backtest = daily_stock_backtest([(10.0, 10.0)] * 5, process_orders_on_close=on_close)
+    with pytest.raises(ValueError, match="^order size 1e308 on a position of 1e308 gives"):
+        backtest.signal_list([Signal.Size(1e308), None, Signal.Hold(), Signal.Size(1e308)])
+    assert (backtest.ctx.is_initialized, backtest.equity_list, backtest.trades) == (False, [], [])
+    with pytest.raises(ValueError, match="^order size 1e308 on a position of 1e308 gives"):
+        backtest.signal_dict({1: Signal.Size(1e308), 3: Signal.Size(1e308)})
+    assert (backtest.ctx.is_initialized, backtest.equity_list, backtest.trades) == (False, [], [])
+    # Large sizes that never add up past the largest position run as before.
+    backtest.signal_list([Signal.Size(1e308), Signal.Size(-1e308), Signal.Size(1e308), None])
+    assert [trade.size for trade in backtest.trades] == [1e308, 1e308]
+    assert backtest.position_size == 1e308 and backtest.ctx.bar_index == 3
+
+
+def test_an_equity_fraction_that_would_leave_a_position_not_finite_makes_no_order(capfd):
+    # A fraction of the equity at 1e-305 is 1e308 units, on top of a queued 1e308.
+    backtest = daily_stock_backtest([(1e-305, 1e-305)] * 3, min_tick=0.0, debug=True)
+    next(backtest)
+    backtest.signal(Signal.Size(1e308))
+    backtest.signal(Signal.EquityPct(1.0))
+    assert capfd.readouterr().out.splitlines()[-1] == "[0 -> signal]: None"
+    backtest.skip(CtxSkip.end())
+    assert backtest.position_size == 1e308
 
 
 def test_a_fraction_too_large_for_the_price_makes_no_order():

@@ -6,6 +6,7 @@
 #include <span>
 #include <variant>
 #include <string>
+#include <tuple>
 
 #include "base/error.hpp"
 #include "base/text.hpp"
@@ -30,9 +31,7 @@ TradeError invalid_trade_size(double size) { return TradeError{TradeError::Kind:
 
 Sym checked_sym(const CtxHandle& ctx) {
     Sym sym = ctx.read([](const Ctx& context) { return context.sym; });
-    if (std::isnan(sym.min_qty) || std::isnan(sym.min_tick)) {
-        fatal(std::string(unsuitable_sym_message));
-    }
+    check_sym_steps(sym);
     return sym;
 }
 
@@ -46,7 +45,7 @@ double factor_for(const CtxHandle& ctx, const Sym& sym, std::optional<double> gi
 
 } // namespace
 
-// The checks run in their documented order: the NaN check before the
+// The checks run in their documented order: the steps' checks before the
 // timeframe, the sign of min_qty after it.
 struct Backtest::CheckedSettings {
     Sym sym;
@@ -152,7 +151,20 @@ void Backtest::check_signal(const Signal& signal) const {
     }
 }
 
+void Backtest::check_position(const Signal& signal) const {
+    // Why: two orders of 1e308 each were accepted, and their fills made a
+    // position of inf that no later order could close.
+    if (signal.kind.variant != SignalKind::Variant::Size) return;
+    const double size = order_book.step().round(signal.kind.value);
+    if (!std::isfinite(position_after(queued_position_, size))) {
+        value_error("order size " + float_debug(signal.kind.value) + " on a position of " +
+                    float_debug(queued_position_) + " gives a position that does not fit the quantity step " +
+                    float_debug(order_book.step().min_qty));
+    }
+}
+
 void Backtest::apply_signal(const Signal& signal) {
+    if (checking_positions_) check_position(signal);
     std::optional<OrderConfig> request;
     switch (signal.kind.variant) {
     case SignalKind::Variant::Size: request = OrderConfig{signal.kind.value, std::nullopt}; break;
@@ -162,7 +174,7 @@ void Backtest::apply_signal(const Signal& signal) {
         last_equity_pct = 0.0;
         // The position is on the step already; rounding it again could move
         // it by a unit in the last place and leave a trade open.
-        request = OrderConfig{-position_size, std::nullopt, true};
+        request = OrderConfig{-sizing_position(), std::nullopt, true};
         break;
     }
     if (request && signal.id) request->tag = signal.id;
@@ -176,7 +188,25 @@ void Backtest::apply_signal(const Signal& signal) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
     }
-    if (request) order_book.place(std::move(*request));
+    if (request) place(std::move(*request));
+}
+
+void Backtest::place(OrderConfig request) {
+    const std::uint64_t id = order_book.place(std::move(request));
+    queued_position_ = position_after(queued_position_, order_book.order(id).size);
+}
+
+double Backtest::position_after(double position, double size) const {
+    const QuantityStep& step = order_book.step();
+    if (size == 0.0 || std::isnan(size)) return position;
+    const bool opposite = position != 0.0 && std::signbit(size) != std::signbit(position);
+    if (opposite && std::fabs(size) >= std::fabs(position)) {
+        // Every open trade closes, and the sizes are summed afresh from 0.0.
+        const double remainder = step.round(size + position);
+        return step.round(0.0 + (step.is_valid(remainder) ? remainder : 0.0));
+    }
+    if (opposite || step.is_valid(size)) return step.round(position + size);
+    return position; // an order below the minimum quantity is dropped
 }
 
 double Backtest::sizing_equity() const {
@@ -202,9 +232,14 @@ std::optional<OrderConfig> Backtest::equity_pct_order(double fraction) {
     const double price = current_price();
     if (!(std::isfinite(price) && price > 0.0)) return std::nullopt;
     const double sign = std::isnan(fraction) ? nan_value : std::copysign(1.0, fraction);
-    const double size = order_book.step().round(sign * ((std::fabs(fraction) * equity) / price) - position_size);
-    // A size that overflows (a huge fraction at a tiny price) is no order either.
+    // Why the sizing position: sized against the position alone, an order
+    // placed while earlier ones waited for a price (a bar without an open)
+    // came on top of them, so a second CloseAll made a short position.
+    const double size = order_book.step().round(sign * ((std::fabs(fraction) * equity) / price) - sizing_position());
+    // A size that overflows (a huge fraction at a tiny price) is no order
+    // either, nor one that would leave a position not finite on the step.
     if (size == 0.0 || !std::isfinite(size)) return std::nullopt;
+    if (!std::isfinite(position_after(queued_position_, size))) return std::nullopt;
     last_equity_pct = fraction;
     return OrderConfig{size, std::to_string(bar_index())};
 }
@@ -235,7 +270,23 @@ void Backtest::reserve_bars(std::uint64_t count) {
 // the loop reads it through another handle. The context is stepped by the
 // stepping rule against the same bars.
 void Backtest::run_signals(const SignalSchedule& schedule) {
-    for (const auto& [position, signal] : schedule.signals) check_signal(signal);
+    // Only a Size signal can take the position past the largest the quantity
+    // step holds: an equity fraction makes no such order, CloseAll closes.
+    // Sizes 2^128 times smaller than that largest one cannot reach it by any
+    // run (each moves a position near it by less than half a unit in the
+    // last place), so only a run with a larger one checks every position.
+    bool far_from_overflow = true;
+    for (const auto& [position, signal] : schedule.signals) {
+        check_signal(signal);
+        if (signal.kind.variant == SignalKind::Variant::Size &&
+            !std::isfinite(order_book.step().round(std::fabs(signal.kind.value) * 0x1p128))) {
+            far_from_overflow = false;
+        }
+    }
+    if (!far_from_overflow && !checking_positions_) {
+        run_checked(schedule);
+        return;
+    }
     reserve_bars(schedule.length);
     const OhlcvReader* reader = ctx.read([](const Ctx& context) { return context.ohlcv.get(); });
     auto run = [&](std::span<const OhlcvBar> bars) {
@@ -267,6 +318,22 @@ void Backtest::run_signals(const SignalSchedule& schedule) {
     } else {
         run(std::get<const Ohlcv*>(form)->view());
     }
+}
+
+void Backtest::run_checked(const SignalSchedule& schedule) {
+    const std::pair<std::uint64_t, bool> cursor =
+        ctx.read([](const Ctx& context) { return std::pair(context.bar_index, context.is_initialized); });
+    Backtest trial = *this;
+    trial.checking_positions_ = true;
+    try {
+        trial.run_signals(schedule);
+    } catch (...) {
+        rethrow_forced_unwind();
+        ctx.write([&](Ctx& context) { std::tie(context.bar_index, context.is_initialized) = cursor; });
+        throw;
+    }
+    trial.checking_positions_ = false;
+    *this = std::move(trial);
 }
 
 void Backtest::skip(const CtxSkip& target) {
@@ -403,10 +470,19 @@ std::optional<TradeError> Backtest::net_order(const Order& order, double& remain
 std::optional<TradeError> Backtest::process_orders() {
     if (order_book.has_queued()) order_book.set_fill_price(round_price(fill_source_));
     // Without a fill price (a bar with no open, or no close when filling on
-    // close) the queue waits for the next bar.
-    while (order_book.has_queued() && !std::isnan(order_book.fill_price())) {
+    // close) the queue waits for the next bar. Why an infinite price waits
+    // too: it filled, and the trade's entry at inf made the equity inf or NaN
+    // for the rest of the run. A price of 0 or below is a price some
+    // instruments trade at, and fills.
+    while (order_book.has_queued() && std::isfinite(order_book.fill_price())) {
         // No order is placed while the queue is processed, so the reference holds.
         if (std::optional<TradeError> error = fill_order(order_book.order(order_book.pop_front()))) return error;
+    }
+    if (order_book.has_queued()) {
+        waiting_position_ = queued_position_;
+    } else {
+        waiting_position_.reset();
+        queued_position_ = position_size;
     }
 
     // Every open trade is active: it is made with an entry and leaves the open

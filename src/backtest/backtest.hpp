@@ -51,34 +51,37 @@ struct SignalSchedule {
     std::vector<std::pair<std::uint64_t, Signal>> signals; // (position, signal), positions ascending and distinct
 };
 
-inline constexpr std::string_view unsuitable_sym_message =
-    "Ctx Symbol is not suitable for backtesting, min_qty is NaN or min_tick is NaN";
-
 class Backtest {
 public:
-    // Checks the instrument ("Ctx Symbol is not suitable for backtesting,
-    // min_qty is NaN or min_tick is NaN", then the annualization factor's
-    // errors, then "min_qty must be greater than 0.0"); the backtest holds a
-    // new handle on the same context.
+    // Checks the instrument (check_sym_steps: "Ctx Symbol is not suitable for
+    // backtesting, min_qty is NaN or min_tick is NaN", then the annualization
+    // factor's errors, then "min_qty must be greater than 0.0"); the backtest
+    // holds a new handle on the same context.
     Backtest(const CtxHandle& ctx, const BacktestSettings& settings);
 
     // ---- The bar hooks and the drivers ----------------------------------------
     void on_bar_open();
     void on_bar_close();
     // Applies one signal on the current bar without stepping; the caller has
-    // checked it (check_signal).
+    // checked it (check_signal, and check_position outside run_signals).
     void apply_signal(const Signal& signal);
     // Refuses, with ValueError naming the value, a signal whose size or equity
     // fraction is not finite or is not finite on the quantity step; the
     // drivers check every signal before they change anything.
     void check_signal(const Signal& signal) const;
+    // Refuses, with ValueError naming the values, a Size signal whose order
+    // would leave a position that is not finite on the quantity step once
+    // every queued order has filled.
+    void check_position(const Signal& signal) const;
     // The request that moves the position to `fraction` of the current equity,
     // or none (no positive equity, the repeat guard, no finite and positive
-    // price, a size that is 0 or not finite).
+    // price, a size that is 0 or not finite, a position after it that is not
+    // finite on the quantity step).
     std::optional<OrderConfig> equity_pct_order(double fraction);
     // Per element: one step of the context (stopping when no bar is left), the
     // bar-open hook, the element's signal if any, the bar-close hook. Every
-    // signal is checked before the first step.
+    // signal is checked before the first step; a signal whose position would
+    // not be finite refuses the whole run, which then changes nothing.
     void run_signals(const SignalSchedule& schedule);
     // One step and the bar-open hook; none when no bar is left.
     std::optional<std::uint64_t> step_bar();
@@ -104,6 +107,12 @@ public:
     // The last known close on the tick grid: values open trades and sizes
     // equity-fraction orders. NaN before the first bar with a close.
     double current_price() const { return round_price(last_close_); }
+
+    // The position the sizing of a signal starts from: the position once the
+    // orders that waited through a bar without a fill price have filled, or
+    // the position itself when none wait. Orders placed since the last fill
+    // do not count: a second signal on the same bar sizes as the first did.
+    double sizing_position() const { return waiting_position_ ? *waiting_position_ : position_size; }
 
     // ---- State: read by the getters, changed only by the operations above ----
     std::deque<Trade> closed_trades; // in closing order, only appended to
@@ -143,6 +152,18 @@ private:
     // Room in the equity series for `count` more bars, as far as bars are left.
     void reserve_bars(std::uint64_t count);
     double round_price(double price) const;
+    // The position an order of `size` (on the quantity step) leaves when it
+    // fills on `position`, taken on the position as a whole by fill_order's
+    // rules: an opposite order at least as large closes it and opens its
+    // remainder if that is valid, a smaller one reduces it, an order of the
+    // same way adds to it if it is valid.
+    double position_after(double position, double size) const;
+    // Queues a request and follows it in queued_position_.
+    void place(OrderConfig request);
+    // The run of run_signals on a copy of this backtest that checks every
+    // signal's position; the copy replaces this one only when the whole run
+    // passes. The context's cursor goes back where it was when it fails.
+    void run_checked(const SignalSchedule& schedule);
     // Fills the queue, then values the open trades and writes the bar's equity.
     std::optional<TradeError> process_orders();
     // Nets one order against the open trades, oldest first, and opens its
@@ -166,6 +187,13 @@ private:
     // they are used: the division is the costliest step of a bar.
     double last_close_ = std::numeric_limits<double>::quiet_NaN();
     double fill_source_ = std::numeric_limits<double>::quiet_NaN(); // the open, or the close when filling on close
+    // The position once every queued order has filled (position_after over
+    // the queue); the position itself while nothing is queued.
+    double queued_position_ = 0.0;
+    // queued_position_ as the last fill that found no price left it: set while
+    // orders wait for a fill price, absent otherwise.
+    std::optional<double> waiting_position_;
+    bool checking_positions_ = false; // the copy that run_checked runs
 };
 
 // A shared handle on one backtest, for one thread: a plain reference count

@@ -220,6 +220,7 @@ std::optional<std::uint64_t> next_item(PyBacktest& self) {
 void signal(PyBacktest& self, const Signal& signal) {
     self.backtest.write([&](Backtest& backtest) {
         backtest.check_signal(signal);
+        backtest.check_position(signal);
         backtest.apply_signal(signal);
     });
 }

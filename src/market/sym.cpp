@@ -94,6 +94,38 @@ std::string sym_text(const Sym& sym) {
     return out;
 }
 
+bool is_usable_step(double step) noexcept { return step >= smallest_step && step <= largest_step; }
+
+namespace {
+
+[[noreturn]] void unsuitable_step(const char* field, double value, std::string_view rule) {
+    Error error(ErrorKind::fatal, std::string(unsuitable_sym_message));
+    std::string note = std::string(field) + " is " + float_debug(value) + ": ";
+    note += rule;
+    note += " from 2^-971 to 2^971 (about 5e-293 to 2e292): rounding divides by the step and multiplies it by up "
+            "to 2^52 steps, and beyond these bounds a value of 2^52 or 2^52 steps is no finite number";
+    error.add_note(std::move(note));
+    throw error;
+}
+
+} // namespace
+
+void check_sym_steps(const Sym& sym) {
+    if (std::isnan(sym.min_qty) || std::isnan(sym.min_tick)) fatal(std::string(unsuitable_sym_message));
+    // Why these are refused: a tick of 5e-324 made every price inf, one of inf
+    // made every price NaN, one of 1e300 made every price 0, and the backtest
+    // went on silently with them. A negative one is refused too.
+    if (sym.min_tick != 0.0 && !is_usable_step(sym.min_tick)) {
+        unsuitable_step("min_tick", sym.min_tick,
+                        "prices are rounded to whole multiples of min_tick, so it must be 0 (prices are left as "
+                        "they are) or a positive number");
+    }
+    if (sym.min_qty > 0.0 && !is_usable_step(sym.min_qty)) {
+        unsuitable_step("min_qty", sym.min_qty,
+                        "order sizes are rounded to whole multiples of min_qty, so it must be a positive number");
+    }
+}
+
 double qty_scale_for_min_qty(double min_qty) {
     // Written as "not above" so that NaN is refused too.
     if (!(min_qty > 0.0)) fatal(std::string(min_qty_not_positive_message));

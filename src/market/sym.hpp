@@ -76,10 +76,35 @@ struct Sym {
 std::string sym_text(const Sym& sym);
 
 inline constexpr std::string_view min_qty_not_positive_message = "min_qty must be greater than 0.0";
+inline constexpr std::string_view unsuitable_sym_message =
+    "Ctx Symbol is not suitable for backtesting, min_qty is NaN or min_tick is NaN";
+
+// The bounds of a price or quantity step, 2^-971 and 2^971 (about 5e-293 and
+// 2e292). Rounding divides a value by its step and multiplies whole numbers
+// of steps, up to 2^52 of them, by it: within these bounds every value below
+// 2^52 and every 2^52 steps are finite numbers.
+inline constexpr double smallest_step = 0x1p-971;
+inline constexpr double largest_step = 0x1p+971;
+
+// True for a step that rounding can use: from smallest_step to largest_step.
+// A tiny step (5e-324) made ordinary prices inf, an infinite one NaN, a huge
+// one (1e300) 0.
+bool is_usable_step(double step) noexcept;
+
+// The checks of an instrument that a backtest runs on (a Sym itself is a
+// plain record and takes any value). The fatal error
+// unsuitable_sym_message when min_qty or min_tick is NaN (the default Sym);
+// the same error with a note naming the field, its value and why when
+// min_tick is neither 0 (prices left unrounded) nor a usable step, or when a
+// min_qty above 0 is no usable step. A min_qty of 0 or below is left to
+// qty_scale_for_min_qty.
+void check_sym_steps(const Sym& sym);
 
 // The number of quantity steps per unit: 1 / min_qty rounded to a whole
 // number, halves away from zero (0.4 gives 3, 3.0 gives 0). A min_qty that is
 // not above 0 (NaN included) is the fatal error "min_qty must be greater than 0.0".
+// A plain computation otherwise (inf gives 0, 5e-324 gives inf): whether the
+// instrument can be traded is check_sym_steps' question.
 double qty_scale_for_min_qty(double min_qty);
 double qty_scale(const Sym& sym);
 
