@@ -7,6 +7,8 @@ import zoneinfo
 import numpy
 import pytest
 import pytz
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 from kovalt_core import OhlcvBar, Timeframe
 
@@ -197,6 +199,30 @@ def test_timeframe_from_duration(duration, expected):
     assert str(Timeframe.from_duration(duration)) == expected
 
 
+def from_duration_as_first_written(seconds):
+    """Timeframe.from_duration before its units moved into the table of the
+    text forms: the coarsest unit with a whole one in the whole seconds."""
+    for letter, unit in (("Y", 31536000), ("M", 2592000), ("W", 604800), ("D", 86400), ("h", 3600), ("m", 60)):
+        if seconds >= unit:
+            return f"{seconds // unit}{letter}"
+    return f"{seconds}s"
+
+
+UNIT_BOUNDARIES = st.builds(
+    lambda unit, count, offset: max(1, unit * count + offset),
+    st.sampled_from([31536000, 2592000, 604800, 86400, 3600, 60, 1]),
+    st.integers(1, 60),
+    st.integers(-1, 1),
+)
+
+
+@settings(max_examples=400, deadline=None)
+@given(seconds=st.one_of(UNIT_BOUNDARIES, st.integers(1, 999_999_999 * 86400)), microseconds=st.integers(0, 999_999))
+def test_timeframe_from_duration_is_the_coarsest_unit_as_before(seconds, microseconds):
+    duration = dt.timedelta(seconds=seconds, microseconds=microseconds)
+    assert str(Timeframe.from_duration(duration)) == from_duration_as_first_written(seconds)
+
+
 @pytest.mark.parametrize("seconds", [0, 0.999, -1, -40 * 86400])
 def test_timeframe_from_too_short_duration(seconds):
     with pytest.raises(ValueError, match="^Invalid duration$"):
@@ -208,8 +234,9 @@ def test_timeframe_duration_and_errors():
     assert Timeframe.Weeks(2).duration == dt.timedelta(days=14)
     assert Timeframe.Years(1).duration == dt.timedelta(days=365)
     for value in (Timeframe.Ticks(5), Timeframe.Ranges(1), Timeframe.Unknown()):
-        with pytest.raises(ValueError, match="^Invalid timeframe$"):
+        with pytest.raises(ValueError) as raised:
             value.duration
+        assert str(raised.value) == "Invalid timeframe"
     with pytest.raises(OverflowError):
         Timeframe.Seconds(9223372036854775).duration  # fits the library, not Python's timedelta
     with pytest.raises(RuntimeError, match="^date-time out of range: 9223372036854776 seconds as a duration$"):

@@ -9,6 +9,8 @@ import numpy
 import pandas
 import pytest
 import pytz
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 from kovalt_core import Ohlcv, OhlcvBar, Timeframe
 
@@ -160,8 +162,9 @@ def test_resample_by_count_duration_and_grid():
     assert (first.open, first.high, first.low, first.close, first.volume) == (10.0, 12.0, 9.0, 11.5, 201.0)
     by_length = series.resample(Timeframe.Hours(2), False)
     assert closes(by_length) == [11.5, 13.5, 14.5]
-    with pytest.raises(RuntimeError, match="^Unknown timeframe$"):
+    with pytest.raises(RuntimeError) as raised:
         series.resample(Timeframe.Unknown(), False)
+    assert str(raised.value) == "Unknown timeframe"
 
 
 def test_aligned_hours_close_at_midnight_and_pass_the_sanity_check():
@@ -172,6 +175,102 @@ def test_aligned_hours_close_at_midnight_and_pass_the_sanity_check():
     keys = [(bar.open_time.day, bar.open_time.hour, bar.close_time.day, bar.close_time.hour) for bar in resampled]
     assert keys[:6] == [(1, 0, 1, 5), (1, 5, 1, 10), (1, 10, 1, 15), (1, 15, 1, 20), (1, 20, 2, 0), (2, 0, 2, 5)]
     assert resampled.sanity_check() == (True, None)
+
+
+def daily_series(timeframe, count=40):
+    series = Ohlcv.from_bars(hourly_bars(count, step=dt.timedelta(days=1)))
+    series.timeframe = timeframe
+    return series
+
+
+def bar_texts(series):
+    return [str(bar) for bar in series]
+
+
+BY_LENGTH_AND_ALIGNED = pytest.mark.parametrize("align_utc", [False, True], ids=["by-length", "aligned"])
+
+# (the series' own period, the one asked for)
+SHORTER = [
+    (Timeframe.Days(1), Timeframe.Minutes(7)),
+    (Timeframe.Days(1), Timeframe.Hours(23)),
+    (Timeframe.Days(1), Timeframe.Days(0)),
+    (Timeframe.Weeks(1), Timeframe.Days(6)),
+    (Timeframe.Months(1), Timeframe.Days(29)),  # a month is 30 days
+    (Timeframe.Days(31), Timeframe.Months(1)),
+    (Timeframe.Years(1), Timeframe.Days(364)),  # a year is 365 days
+    (Timeframe.Years(1), Timeframe.Months(12)),  # 360 days
+    (Timeframe.Seconds(2), Timeframe.Seconds(1)),
+    (Timeframe.Years(2**64 - 1), Timeframe.Seconds(1)),  # beyond every duration, compared all the same
+]
+
+
+@pytest.mark.parametrize("own, requested", SHORTER, ids=str)
+@BY_LENGTH_AND_ALIGNED
+def test_resample_refuses_a_period_shorter_than_the_series_own(own, requested, align_utc):
+    series = daily_series(own)
+    before = bar_texts(series)
+    with pytest.raises(ValueError) as raised:
+        series.resample(requested, align_utc)
+    assert str(raised.value) == f"Cannot resample {own} bars to {requested}, a shorter period"
+    (note,) = raised.value.__notes__
+    assert f"resample to {own} or longer (a month counts as 30 days here, a year as 365)" in note
+    assert "bars.timeframe = Timeframe.Minutes(1)" in note
+    assert bar_texts(series) == before and str(series.timeframe) == str(own)
+
+
+NOT_SHORTER = [
+    (Timeframe.Days(1), Timeframe.Days(1)),
+    (Timeframe.Days(1), Timeframe.Hours(24)),
+    (Timeframe.Hours(24), Timeframe.Days(1)),
+    (Timeframe.Days(1), Timeframe.Weeks(1)),
+    (Timeframe.Months(1), Timeframe.Days(30)),
+    (Timeframe.Days(30), Timeframe.Months(1)),
+    (Timeframe.Years(1), Timeframe.Days(365)),
+    (Timeframe.Months(12), Timeframe.Years(1)),
+    (Timeframe.Unknown(), Timeframe.Minutes(7)),
+    (Timeframe.Ticks(5), Timeframe.Seconds(1)),
+    (Timeframe.Ranges(5), Timeframe.Minutes(1)),
+    (Timeframe.Days(1), Timeframe.Ticks(2)),
+    (Timeframe.Days(1), Timeframe.Ranges(3)),
+]
+
+
+@pytest.mark.parametrize("own, requested", NOT_SHORTER, ids=str)
+@BY_LENGTH_AND_ALIGNED
+def test_resample_to_an_equal_or_longer_period_does_not_depend_on_the_series_own(own, requested, align_utc):
+    resampled = daily_series(own).resample(requested, align_utc)
+    unlabelled = daily_series(Timeframe.Unknown()).resample(requested, align_utc)
+    assert bar_texts(resampled) == bar_texts(unlabelled) and str(resampled.timeframe) == str(requested)
+
+
+UNIT_SECONDS = {"Years": 365 * 86400, "Months": 30 * 86400, "Weeks": 7 * 86400, "Days": 86400, "Hours": 3600,
+                "Minutes": 60, "Seconds": 1, "Ticks": None, "Ranges": None}
+COUNTS = st.one_of(st.sampled_from([0, 1, 2, 7, 12, 24, 30, 52, 60, 360, 365, 3600, 86400]),
+                   st.integers(0, 2**64 - 1))
+TIMEFRAMES = st.one_of(st.tuples(st.sampled_from(list(UNIT_SECONDS)), COUNTS), st.just(("Unknown", None)))
+
+
+def make_timeframe(kind, count):
+    return Timeframe.Unknown() if kind == "Unknown" else getattr(Timeframe, kind)(count)
+
+
+def length_of(kind, count):
+    """Seconds of a period as whole Python ints; None without a length."""
+    unit = UNIT_SECONDS.get(kind)
+    return None if unit is None else count * unit
+
+
+@settings(max_examples=300, deadline=None)
+@given(own=TIMEFRAMES, requested=TIMEFRAMES)
+def test_resample_refuses_exactly_the_periods_of_a_shorter_length(own, requested):
+    series = Ohlcv()
+    series.timeframe = make_timeframe(*own)
+    own_length, requested_length = length_of(*own), length_of(*requested)
+    if own_length is not None and requested_length is not None and requested_length < own_length:
+        with pytest.raises(ValueError, match="^Cannot resample "):
+            series.resample(make_timeframe(*requested), True)
+    else:
+        assert len(series.resample(make_timeframe(*requested), True)) == 0
 
 
 FRAME_COLUMNS = ["open_time", "close_time", "open", "high", "low", "close", "volume"]
@@ -302,6 +401,94 @@ def test_from_pandas_refuses_rows_without_any_column(source, message):
 )
 def test_from_pandas_of_nothing_to_lose_is_an_empty_series(source):
     assert len(Ohlcv.from_pandas(source, Timeframe.Days(1))) == 0
+
+
+TIMES = pandas.date_range("2024-01-01", periods=3, freq="D", tz="UTC")
+
+
+def prices(**renamed):
+    """The five price columns, some under other names: prices(close="Close_")."""
+    names = ("open", "high", "low", "close", "volume")
+    return {renamed.get(name, name): [1.0 + i, 2.0 + i, 3.0 + i] for i, name in enumerate(names)}
+
+
+IN_INDEX = "the times in the frame's index would not be read (only columns are: 'open_time' or 'time', and 'close_time')"
+RESET_INDEX = 'df = df.rename_axis("open_time").reset_index()'
+
+
+def in_column(label):
+    return f"the times in column {label!r} would not be read (the names read are 'open_time' or 'time', and 'close_time')"
+
+
+def misnamed(label, name):
+    return f"column {label!r} would not be read (the name read is {name!r})"
+
+
+LOST = [
+    pytest.param(pandas.DataFrame(prices(), index=TIMES), [IN_INDEX], RESET_INDEX, id="time-index"),
+    pytest.param(pandas.DataFrame(prices(), index=TIMES.tz_localize(None).rename("Date")), [IN_INDEX], RESET_INDEX,
+                 id="lower-cased-download"),
+    *[
+        pytest.param(pandas.DataFrame({label: TIMES, **prices()}), [in_column(label)],
+                     f"df = df.rename(columns={{{label!r}: 'open_time'}})", id=label)
+        for label in ("Datetime", "date", "TIMESTAMP", "Date_Time")
+    ],
+    *[
+        pytest.param(pandas.DataFrame({"open_time": TIMES, **prices(close=label)}), [misnamed(label, "close")],
+                     f"df = df.rename(columns={{{label!r}: 'close'}})", id=label)
+        for label in ("Close_", "Close", " close", "close ", "CLOSE")
+    ],
+    pytest.param(pandas.DataFrame({"Time": TIMES, **prices(volume="Volume")}),
+                 [misnamed("Volume", "volume"), misnamed("Time", "time")],
+                 "df = df.rename(columns={'Volume': 'volume', 'Time': 'time'})", id="time-and-volume"),
+    pytest.param(pandas.DataFrame({"Open Time": TIMES, "closeTime": TIMES + pandas.Timedelta(days=1),
+                                   **prices(open="Open")}),
+                 [misnamed("Open", "open"), misnamed("closeTime", "close_time"), misnamed("Open Time", "open_time")],
+                 "df = df.rename(columns={'Open': 'open', 'closeTime': 'close_time', 'Open Time': 'open_time'})",
+                 id="open-and-close-times"),
+    pytest.param(pandas.DataFrame(prices(high="High"), index=TIMES), [misnamed("High", "high"), IN_INDEX],
+                 RESET_INDEX + ".rename(columns={'High': 'high'})", id="time-index-and-a-price"),
+]
+
+
+@pytest.mark.parametrize("df, lost, fix", LOST)
+def test_from_pandas_refuses_a_frame_whose_times_or_prices_would_be_lost(df, lost, fix):
+    with pytest.raises(ValueError) as raised:
+        Ohlcv.from_pandas(df, Timeframe.Days(1))
+    assert str(raised.value) == "from_pandas would lose data: " + "; ".join(lost)
+    (note,) = raised.value.__notes__
+    assert note.startswith(
+        "columns are read by these exact names: open, high, low, close, volume, open_time (or time) and close_time; "
+        "rename them: " + fix
+    )
+    # The statement of the note makes a frame that loads whole.
+    names = {"df": df}
+    exec(fix, names)  # noqa: S102 - our own note
+    fixed = names["df"]
+    if "open_time" in fixed and fixed["open_time"].dt.tz is None:
+        fixed["open_time"] = fixed["open_time"].dt.tz_localize("UTC")
+    bars = Ohlcv.from_pandas(fixed)
+    assert None not in bars.open_time
+    assert [bars.open, bars.high, bars.low, bars.close, bars.volume] == list(prices().values())
+
+
+@pytest.mark.parametrize(
+    "source",
+    [
+        pandas.DataFrame(prices()),
+        pandas.DataFrame({"open_time": TIMES, **prices(), "Adj Close": [0.0] * 3, "sma_close": [0.0] * 3,
+                          "Dividends": [0.0] * 3, "opens": [0.0] * 3, 7: [0.0] * 3}),
+        pandas.DataFrame({"open_time": TIMES, **prices()}, index=TIMES),
+        pandas.DataFrame({"time": TIMES, "Date": TIMES, **prices()}),
+        pandas.DataFrame({"open_time": TIMES, **prices(), "Close": [9.0] * 3}),
+        Columns(close=[1.0, 2.0], Close=[3.0, 4.0]),
+    ],
+    ids=["no-times-at-all", "unrelated-columns", "time-column-and-time-index", "time-column-and-date-column",
+         "close-and-Close", "stand-in-without-columns"],
+)
+def test_from_pandas_loads_a_frame_without_lookalike_columns_as_before(source):
+    bars = Ohlcv.from_pandas(source)
+    assert bars.close == list(source.close)
 
 
 def test_from_pandas_converts_the_timeframe_first():

@@ -2,6 +2,7 @@
 the built-in instruments, the quantity scale, properties and errors."""
 
 import math
+import re
 import threading
 
 import pytest
@@ -408,11 +409,14 @@ def test_from_dict_conversions(changes, field, read):
         ({"price_scale": 10**400}, OverflowError, "^int too large to convert to float$"),
     ],
 )
-def test_from_dict_errors_are_not_prefixed(changes, error, message):
+def test_from_dict_errors_are_not_prefixed_and_a_note_names_the_key(changes, error, message):
     d = Sym.BTC_USD().to_dict() | changes
-    with pytest.raises(error, match=message) as info:
+    with pytest.raises(error) as info:
         Sym.from_dict(d)
-    assert not str(info.value).startswith("argument")
+    assert re.search(message, str(info.value)) and not str(info.value).startswith("argument")
+    ((key, value),) = changes.items()
+    shown = repr(value) if len(repr(value)) <= 60 else repr(value)[:57] + "..."
+    assert info.value.__notes__ == [f"key '{key}' of the mapping holds {shown}"]
 
 
 @pytest.mark.parametrize("missing", FIELDS)

@@ -130,9 +130,11 @@ PyBacktest make_backtest(PyCtx ctx, double initial_capital, bool process_orders_
                          std::optional<double> risk_free_rate, std::optional<double> annualization_factor) {
     const BacktestSettings settings{initial_capital, process_orders_on_close, debug, risk_free_rate,
                                     annualization_factor};
+    static const std::string timeframe_note = std::string(unknown_timeframe_note) + ". " +
+                                              std::string(timeframe_forms_note);
     BacktestHandle handle(with_notes({{unsuitable_sym_message, unsuitable_sym_note},
                                       {min_qty_not_positive_message, min_qty_note},
-                                      {unknown_timeframe_message, unknown_timeframe_note}},
+                                      {unknown_timeframe_message, timeframe_note}},
                                      [&] { return Backtest(ctx.ctx, settings); }));
     return PyBacktest{std::move(handle), std::move(ctx)};
 }

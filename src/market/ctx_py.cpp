@@ -46,9 +46,10 @@ Sym sym(const PyCtx& self) {
 // A live view: a push through it is read by the context.
 ArcOhlcv ohlcv(const PyCtx& self) { return self.ohlcv; }
 double annualization_factor(const PyCtx& self) {
-    constexpr std::string_view note = "these bars have no length of time (timeframe Unknown, Ticks or Ranges): "
-                                      "set it with bars.timeframe = Timeframe.Days(1) (or Hours(1), Minutes(5), "
-                                      "...), or pass timeframe=Timeframe.Days(1) to Ohlcv.from_pandas";
+    static const std::string note = "these bars have no length of time (timeframe Unknown, Ticks or Ranges): "
+                                    "set it with bars.timeframe = Timeframe.Days(1) (or Hours(1), Minutes(5), "
+                                    "...), or pass timeframe=Timeframe.Days(1) to Ohlcv.from_pandas. " +
+                                    std::string(timeframe_forms_note);
     return with_notes({{unknown_timeframe_message, note}},
                       [&] { return self.ctx.read([](const Ctx& ctx) { return ctx.annualization_factor(); }); });
 }

@@ -572,7 +572,25 @@ Ohlcv Ohlcv::slice_with_step(std::int64_t start, std::int64_t stop, std::int64_t
     return Ohlcv(std::move(selected), timeframe_);
 }
 
+namespace {
+
+// Resampling merges bars into longer ones: to a shorter period it would only
+// relabel them (daily bars called 7m, then annualised as such).
+void refuse_shorter_period(Timeframe series_period, Timeframe requested) {
+    if (!is_shorter_period(requested, series_period)) return;
+    Error error(ErrorKind::value, "Cannot resample " + timeframe_text(series_period) + " bars to " +
+                                      timeframe_text(requested) + ", a shorter period");
+    error.add_note("resampling merges bars into longer ones and never splits one: resample to " +
+                   timeframe_text(series_period) +
+                   " or longer (a month counts as 30 days here, a year as 365). If the series' timeframe is not its "
+                   "bars' real period, set the real one first: bars.timeframe = Timeframe.Minutes(1), say");
+    throw error;
+}
+
+} // namespace
+
 Ohlcv Ohlcv::resample(Timeframe timeframe, bool align_utc) const {
+    refuse_shorter_period(timeframe_, timeframe);
     if (timeframe.counts_bars()) return Ohlcv(resample_by_count(bars_, timeframe.count), timeframe);
     if (align_utc) return Ohlcv(resample_aligned_utc(bars_, timeframe), timeframe);
     return Ohlcv(resample_by_duration(bars_, timeframe_duration_or_fatal(timeframe)), timeframe);

@@ -226,7 +226,10 @@ public:
     Ohlcv slice_with_step(std::int64_t start, std::int64_t stop, std::int64_t step) const;
     // Ticks and Ranges go by count; other periods aligned to the UTC grid when
     // `align_utc`, else by the period's length ("Unknown timeframe" for
-    // Unknown). The result carries the requested timeframe.
+    // Unknown). The result carries the requested timeframe. A period shorter
+    // than the series' own is ValueError "Cannot resample 1D bars to 7m, a
+    // shorter period" (both need a length for that: Unknown, Ticks and Ranges
+    // compare with nothing).
     Ohlcv resample(Timeframe timeframe, bool align_utc) const;
 
     // ---- Changes

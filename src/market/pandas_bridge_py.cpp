@@ -3,6 +3,7 @@
 #include "py/datetime.hpp"
 #include "py/dict.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -153,12 +154,46 @@ bool read_times_in_place(PyObject* column, TimeColumnRead& read) {
 
 // ---- The column-reading rule -------------------------------------------------
 
+// Where a refused value stands, for its note: rows count from 0, as iloc does.
+std::string refused_value_place(const char* name, std::size_t row, PyObject* value) {
+    const std::string index = std::to_string(row);
+    return "the value at row " + index + " of column '" + name + "' (df[\"" + name + "\"].iloc[" + index + "]) is " +
+           py::repr_for_note(value);
+}
+
+// The values of a column by `convert_value(item, value, row)`, which adds the
+// note on a refused value; a column refused as a whole (a str, an object that
+// is no sequence) gets a note naming it.
+template <class T, class ConvertValue>
+void convert_column(PyObject* column, const char* name, std::vector<T>& out, ConvertValue&& convert_value) {
+    std::size_t row = 0;
+    bool value_refused = false;
+    const bool converted = py::convert_sequence(column, out, [&](PyObject* item, T& value) {
+        if (convert_value(item, value, row)) {
+            ++row;
+            return true;
+        }
+        value_refused = true;
+        return false;
+    });
+    if (converted) return;
+    if (!value_refused && row == 0) {
+        py::add_note(std::string("column '") + name +
+                     "' of the frame must be a sequence of values (a pandas Series, a list or a NumPy array)");
+    }
+    py::throw_python_error();
+}
+
 PriceColumnRead read_price_column(PyObject* frame, const char* name) {
     PriceColumnRead read;
     py::Ref column = lookup_column(frame, name);
     if (!column || column.get() == Py_None) return read;
     if (read_prices_in_place(column.get(), read)) return read;
-    if (!py::FromPython<std::vector<double>>::convert(column.get(), read.converted)) py::throw_python_error();
+    convert_column(column.get(), name, read.converted, [&](PyObject* item, double& value, std::size_t row) {
+        if (py::convert_item(item, value)) return true;
+        py::add_note(refused_value_place(name, row, item));
+        return false;
+    });
     read.view = PriceColumnView{true, read.converted};
     return read;
 }
@@ -170,12 +205,11 @@ TimeColumnRead read_time_column_named(PyObject* frame, const char* name) {
     if (read_times_in_place(column.get(), read)) return read;
     // A refused time gets a note naming this column and the pandas call that
     // fixes all of it.
-    const bool converted = py::convert_sequence(column.get(), read.converted, [&](PyObject* item, OptionalInstant& value) {
+    convert_column(column.get(), name, read.converted, [&](PyObject* item, OptionalInstant& value, std::size_t row) {
         if (py::optional_instant_from_python(item, value)) return true;
-        py::add_time_note(item, name);
+        py::add_time_note(item, name, refused_value_place(name, row, item));
         return false;
     });
-    if (!converted) py::throw_python_error();
     read.view.form = TimeColumnView::Form::instants;
     read.view.instants = read.converted;
     return read;
@@ -226,6 +260,127 @@ void refuse_rows_without_columns(PyObject* frame) {
     py::throw_python_error();
 }
 
+// ---- Columns that would be lost ----------------------------------------------
+//
+// Columns are read by exact name, so a frame that keeps its times in its index
+// or in a 'Date' column, or a price under 'Close' or 'close ', would load with
+// no times or an all-NaN column and nothing said. Such a frame is refused
+// before the series is made, with the statement that renames it. Columns of
+// other names are left alone.
+
+// A label as compared with the names read: lower-case ASCII, without
+// whitespace and underscores ('Close_', ' close' and 'Open Time' match 'close'
+// and 'open_time').
+std::string comparable_name(std::string_view label) {
+    std::string key;
+    for (const char character : label) {
+        if (character == '_' || character == ' ' || (character >= '\t' && character <= '\r')) continue;
+        key += character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+    }
+    return key;
+}
+
+struct ColumnLabel {
+    py::Ref label;
+    std::string key; // comparable_name of the label
+};
+
+// The str labels of the frame's columns; none when it has no `columns`.
+std::vector<ColumnLabel> column_labels(PyObject* frame) {
+    std::vector<ColumnLabel> labels;
+    py::Ref columns = attribute_or_null(frame, "columns");
+    py::Ref iterator = columns ? py::Ref::steal(PyObject_GetIter(columns.get())) : py::Ref();
+    while (iterator) {
+        py::Ref label = py::Ref::steal(PyIter_Next(iterator.get()));
+        if (!label) break;
+        if (!PyUnicode_Check(label.get())) continue;
+        const char* text = PyUnicode_AsUTF8AndSize(label.get(), nullptr);
+        if (text == nullptr) {
+            PyErr_Clear(); // a label that UTF-8 cannot hold is no name read
+            continue;
+        }
+        std::string key = comparable_name(text);
+        labels.push_back({std::move(label), std::move(key)});
+    }
+    PyErr_Clear();
+    return labels;
+}
+
+// A pandas index of datetimes (DatetimeIndex, zoned or not).
+bool index_holds_times(PyObject* frame) {
+    py::Ref index = attribute_or_null(frame, "index");
+    py::Ref dtype = index ? attribute_or_null(index.get(), "dtype") : py::Ref();
+    return dtype && text_attribute(dtype.get(), "kind") == "M";
+}
+
+// Called once some column was read: a frame with none is
+// refuse_rows_without_columns' case.
+void refuse_lost_columns(PyObject* frame, const OhlcvColumnViews& columns) {
+    const std::pair<const char*, bool> value_columns[] = {
+        {"open", columns.open.present},   {"high", columns.high.present},
+        {"low", columns.low.present},     {"close", columns.close.present},
+        {"volume", columns.volume.present}, {"close_time", columns.close_time.form != TimeColumnView::Form::missing},
+    };
+    const bool has_times = columns.open_time.form != TimeColumnView::Form::missing;
+    const bool all_values = std::all_of(std::begin(value_columns), std::end(value_columns),
+                                        [](const auto& column) { return column.second; });
+    if (has_times && all_values) return;
+
+    const std::vector<ColumnLabel> labels = column_labels(frame);
+    const auto label_for = [&](std::initializer_list<std::string_view> keys) -> const ColumnLabel* {
+        for (const ColumnLabel& label : labels) {
+            if (std::find(keys.begin(), keys.end(), label.key) != keys.end()) return &label;
+        }
+        return nullptr;
+    };
+    std::vector<std::string> lost;    // parts of the message
+    std::vector<std::string> renames; // 'Close': 'close'
+    const auto rename = [&](const ColumnLabel& label, std::string_view name, bool times_renamed) {
+        const std::string shown = py::repr_for_note(label.label.get());
+        lost.push_back(times_renamed ? "the times in column " + shown +
+                                           " would not be read (the names read are 'open_time' or 'time', and "
+                                           "'close_time')"
+                                     : "column " + shown + " would not be read (the name read is '" +
+                                           std::string(name) + "')");
+        renames.push_back(shown + ": '" + std::string(name) + "'");
+    };
+    for (const auto& [name, present] : value_columns) {
+        if (present) continue;
+        if (const ColumnLabel* label = label_for({comparable_name(name)})) rename(*label, name, false);
+    }
+    bool times_in_index = false;
+    bool times_in_date_column = false;
+    if (!has_times) {
+        if (const ColumnLabel* label = label_for({"opentime"})) {
+            rename(*label, "open_time", false);
+        } else if (const ColumnLabel* time_label = label_for({"time"})) {
+            rename(*time_label, "time", false);
+        } else if (const ColumnLabel* date_label = label_for({"date", "datetime", "timestamp"})) {
+            times_in_date_column = true;
+            rename(*date_label, "open_time", true);
+        } else if (index_holds_times(frame)) {
+            times_in_index = true;
+            lost.push_back("the times in the frame's index would not be read (only columns are: 'open_time' or "
+                           "'time', and 'close_time')");
+        }
+    }
+    if (lost.empty()) return;
+
+    std::string message = "from_pandas would lose data: ";
+    std::string fix = "df = df";
+    if (times_in_index) fix += ".rename_axis(\"open_time\").reset_index()";
+    for (std::size_t i = 0; i < lost.size(); ++i) message += (i == 0 ? "" : "; ") + lost[i];
+    for (std::size_t i = 0; i < renames.size(); ++i) {
+        fix += (i == 0 ? ".rename(columns={" : ", ") + renames[i] + (i + 1 == renames.size() ? "})" : "");
+    }
+    std::string note = "columns are read by these exact names: open, high, low, close, volume, open_time (or time) "
+                       "and close_time; rename them: " + fix;
+    if (times_in_date_column) note += " ('close_time' instead where the times are the bars' closing times)";
+    PyErr_SetString(PyExc_ValueError, message.c_str());
+    py::add_note(note);
+    py::throw_python_error();
+}
+
 bool any_column(const OhlcvColumnViews& columns) {
     return columns.open_time.form != TimeColumnView::Form::missing ||
            columns.close_time.form != TimeColumnView::Form::missing || columns.open.present || columns.high.present ||
@@ -248,6 +403,7 @@ ArcOhlcv ohlcv_from_pandas(py::Object frame, std::optional<Timeframe> timeframe)
     const OhlcvColumnViews columns{open_time.view, close_time.view, open.view, high.view,
                                    low.view,       close.view,      volume.view};
     if (!any_column(columns)) refuse_rows_without_columns(source);
+    else refuse_lost_columns(source, columns);
     ArcOhlcv series(Ohlcv(bars_from_column_views(columns)));
     if (timeframe) series.set_timeframe(*timeframe);
     return series;

@@ -32,12 +32,15 @@ void insert_item(PyObject* dict, const char* key, T value) {
     if (PyDict_SetItemString(dict, key, item.get()) != 0) py::throw_python_error();
 }
 
-// The item's own conversion error stands as it is: no argument prefix.
+// The item's own conversion error stands as it is: no argument prefix; a note
+// names the key and shows the value.
 template <class T>
 void read_item(PyObject* mapping, const char* key, T& out) {
     py::Ref key_text = py::Ref::steal(py::check(PyUnicode_FromString(key)));
     py::Ref item = py::Ref::steal(py::check(PyObject_GetItem(mapping, key_text.get())));
-    if (!py::FromPython<T>::convert(item.get(), out)) py::throw_python_error();
+    if (py::FromPython<T>::convert(item.get(), out)) return;
+    py::add_note(std::string("key '") + key + "' of the mapping holds " + py::repr_for_note(item.get()));
+    py::throw_python_error();
 }
 
 // Properties: one getter and one setter per field. Getters return copies, so

@@ -7,22 +7,27 @@
 namespace kovalt {
 namespace {
 
+constexpr std::int64_t seconds_per_year = 365 * seconds_per_day;
+constexpr std::int64_t seconds_per_month = 30 * seconds_per_day;
+
 struct KindInfo {
     Timeframe::Kind kind;
     char letter;
     std::string_view name;
+    std::int64_t seconds; // of one unit; 0 for the kinds without a length
 };
 
+// Coarsest first.
 constexpr std::array<KindInfo, 9> counted_kinds{{
-    {Timeframe::Kind::Years, 'Y', "Years"},
-    {Timeframe::Kind::Months, 'M', "Months"},
-    {Timeframe::Kind::Weeks, 'W', "Weeks"},
-    {Timeframe::Kind::Days, 'D', "Days"},
-    {Timeframe::Kind::Hours, 'h', "Hours"},
-    {Timeframe::Kind::Minutes, 'm', "Minutes"},
-    {Timeframe::Kind::Seconds, 's', "Seconds"},
-    {Timeframe::Kind::Ticks, 'T', "Ticks"},
-    {Timeframe::Kind::Ranges, 'R', "Ranges"},
+    {Timeframe::Kind::Years, 'Y', "Years", seconds_per_year},
+    {Timeframe::Kind::Months, 'M', "Months", seconds_per_month},
+    {Timeframe::Kind::Weeks, 'W', "Weeks", 7 * seconds_per_day},
+    {Timeframe::Kind::Days, 'D', "Days", seconds_per_day},
+    {Timeframe::Kind::Hours, 'h', "Hours", 3'600},
+    {Timeframe::Kind::Minutes, 'm', "Minutes", 60},
+    {Timeframe::Kind::Seconds, 's', "Seconds", 1},
+    {Timeframe::Kind::Ticks, 'T', "Ticks", 0},
+    {Timeframe::Kind::Ranges, 'R', "Ranges", 0},
 }};
 
 const KindInfo* info_of(Timeframe::Kind kind) {
@@ -32,8 +37,12 @@ const KindInfo* info_of(Timeframe::Kind kind) {
     return nullptr;
 }
 
-constexpr std::int64_t seconds_per_year = 365 * seconds_per_day;
-constexpr std::int64_t seconds_per_month = 30 * seconds_per_day;
+// The length in seconds, wide enough for every count; none without a length.
+std::optional<unsigned __int128> wide_length(Timeframe timeframe) {
+    const KindInfo* info = info_of(timeframe.kind);
+    if (info == nullptr || info->seconds == 0) return std::nullopt;
+    return static_cast<unsigned __int128>(timeframe.count) * static_cast<unsigned __int128>(info->seconds);
+}
 
 } // namespace
 
@@ -90,21 +99,19 @@ Timeframe timeframe_from_str(std::string_view text) noexcept {
 Timeframe timeframe_from_duration(Duration duration) {
     const std::int64_t seconds = duration.whole_seconds();
     if (seconds < 1) value_error("Invalid duration");
-    struct Unit {
-        std::int64_t seconds;
-        Timeframe::Kind kind;
-    };
-    static constexpr Unit coarsest_first[] = {
-        {seconds_per_year, Timeframe::Kind::Years}, {seconds_per_month, Timeframe::Kind::Months},
-        {7 * seconds_per_day, Timeframe::Kind::Weeks}, {seconds_per_day, Timeframe::Kind::Days},
-        {3'600, Timeframe::Kind::Hours}, {60, Timeframe::Kind::Minutes},
-    };
-    for (const Unit& unit : coarsest_first) {
-        if (seconds >= unit.seconds) {
+    // Seconds, the last unit with a length, always holds at least one.
+    for (const KindInfo& unit : counted_kinds) {
+        if (unit.seconds != 0 && seconds >= unit.seconds) {
             return Timeframe{unit.kind, static_cast<std::uint64_t>(seconds / unit.seconds)};
         }
     }
     return Timeframe::Seconds(static_cast<std::uint64_t>(seconds));
+}
+
+bool is_shorter_period(Timeframe shorter, Timeframe longer) noexcept {
+    const std::optional<unsigned __int128> shorter_length = wide_length(shorter);
+    const std::optional<unsigned __int128> longer_length = wide_length(longer);
+    return shorter_length && longer_length && *shorter_length < *longer_length;
 }
 
 std::optional<Duration> timeframe_to_duration(Timeframe timeframe) {

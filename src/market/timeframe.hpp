@@ -61,7 +61,21 @@ Timeframe timeframe_from_str(std::string_view text) noexcept;
 // Months(1). Less than one positive second is ValueError "Invalid duration".
 Timeframe timeframe_from_duration(Duration duration);
 
+// Whether `shorter` is a shorter length of time than `longer`, by the lengths
+// timeframe_to_duration gives (a month 30 days, a year 365 days); false when
+// either has no length. Never fails: a count beyond the range of durations
+// compares too.
+bool is_shorter_period(Timeframe shorter, Timeframe longer) noexcept;
+
 inline constexpr std::string_view unknown_timeframe_message = "Unknown timeframe";
+
+// For the notes on a period refused as Unknown or given as a text: how a
+// period is made, and the texts timeframe_from_str reads.
+inline constexpr std::string_view timeframe_forms_note =
+    "Timeframe.Days(1), Timeframe.Hours(4), Timeframe.Minutes(5) and the like (Seconds, Weeks, Months, Years, "
+    "Ticks, Ranges) make a period; Timeframe.from_str reads a count and one case-sensitive letter: \"30s\", "
+    "\"5m\", \"1h\", \"1D\", \"1W\", \"1M\" (months), \"1Y\", \"100T\" (ticks), \"5R\" (ranges), and "
+    "gives Unknown for any other text, \"1d\" and \"1H\" among them";
 
 // The length of the period, count times the unit's seconds; None ("Unknown
 // timeframe") for Ticks, Ranges and Unknown, which have no length of time.

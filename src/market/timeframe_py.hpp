@@ -9,4 +9,6 @@ struct kovalt::py::ClassInfo<kovalt::Timeframe> {
     static constexpr std::string_view name = "Timeframe";
     static constexpr std::string_view thread_name = {};
     static void describe(ClassBuilder<Timeframe>& builder);
+    // A text given for a Timeframe ("1d") gets the ways to make one.
+    static void add_conversion_note(PyObject* refused);
 };

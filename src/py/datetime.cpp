@@ -189,7 +189,7 @@ std::string column_time_note(TimeRefusal refusal, const std::string& zone_name, 
 
 } // namespace
 
-void add_time_note(PyObject* refused, std::string_view column) {
+void add_time_note(PyObject* refused, std::string_view column, std::string_view where) {
     if (!PyErr_Occurred()) return;
     PyObject *type, *value, *traceback;
     PyErr_Fetch(&type, &value, &traceback);
@@ -198,6 +198,7 @@ void add_time_note(PyObject* refused, std::string_view column) {
         std::string zone_name;
         const TimeRefusal refusal = refusal_of(refused, zone_name);
         note = column.empty() ? single_time_note(refusal, zone_name) : column_time_note(refusal, zone_name, column);
+        if (!note.empty() && !where.empty()) note.append("; ").append(where);
     } catch (...) {
         rethrow_forced_unwind();
         note.clear(); // no note rather than a second error

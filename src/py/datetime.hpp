@@ -21,8 +21,9 @@ inline constexpr std::string_view timedelta_target = "PyDelta";
 bool instant_from_python(PyObject* object, Instant& out);
 // Adds to the pending refusal of `refused` a note on how to make it a UTC
 // datetime: for a single value, or, with `column`, for the frame column it
-// came from, with the pandas call that fixes the whole column.
-void add_time_note(PyObject* refused, std::string_view column = {});
+// came from, with the pandas call that fixes the whole column, followed by
+// `where` (the row it stands in).
+void add_time_note(PyObject* refused, std::string_view column = {}, std::string_view where = {});
 // A new datetime with tzinfo datetime.timezone.utc; nanoseconds are truncated
 // to microseconds. Null with the interpreter's error for a year it cannot hold.
 PyObject* instant_to_python(Instant instant);

@@ -95,6 +95,27 @@ void translate_exception() {
     }
 }
 
+std::string repr_for_note(PyObject* object) {
+    constexpr std::size_t longest = 60;
+    PendingError pending;
+    std::string text = "?";
+    Ref repr = Ref::steal(PyObject_Repr(object));
+    Py_ssize_t size = 0;
+    if (const char* utf8 = repr ? PyUnicode_AsUTF8AndSize(repr.get(), &size) : nullptr) {
+        text.assign(utf8, static_cast<std::size_t>(size));
+    }
+    PyErr_Clear(); // what the repr raised
+    if (text.size() > longest) {
+        // Cut before a character, never inside the bytes of one.
+        std::size_t cut = longest - 3;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+        text += "...";
+    }
+    pending.restore();
+    return text;
+}
+
 std::string type_name_of(PyObject* object) {
     Ref name = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__"));
     if (name && PyUnicode_Check(name.get())) {

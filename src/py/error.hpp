@@ -37,6 +37,11 @@ void set_error(const Error& error);
 // a note that cannot be added is dropped.
 void add_note(std::string_view note);
 
+// The repr of a value for a note, at most 60 bytes of UTF-8: a longer one is
+// cut before a character and ends in "..."; "?" when it has none. A pending
+// error is kept as it is.
+std::string repr_for_note(PyObject* object);
+
 // The __qualname__ of an object's type, or "<failed to extract type name>".
 std::string type_name_of(PyObject* object);
 

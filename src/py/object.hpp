@@ -47,6 +47,8 @@ private:
 //   static constexpr std::string_view name = "Ctx";
 //   static constexpr std::string_view thread_name = "kovalt_core::ctx_py::PyCtx"; // empty: not thread-bound
 //   static void describe(ClassBuilder<V>&);   // members, slots, constructor
+// and, where a value of another type is a likely mistake, optionally
+//   static void add_conversion_note(PyObject* refused); // a note on its refusal
 template <class V>
 struct ClassInfo;
 
@@ -152,6 +154,7 @@ ClassObject<V>* checked_object(PyObject* object) {
     if (type == nullptr) return nullptr;
     if (Py_TYPE(object) != type && !PyType_IsSubtype(Py_TYPE(object), type)) {
         set_conversion_error(object, ClassInfo<V>::name);
+        if constexpr (requires { ClassInfo<V>::add_conversion_note(object); }) ClassInfo<V>::add_conversion_note(object);
         return nullptr;
     }
     ClassObject<V>* instance = as_object<V>(object);
