@@ -155,8 +155,7 @@ def test_supertrend_without_an_average_keeps_direction_1(args):
 def test_vortex_true_range_after_a_missing_high_is_the_bar_range():
     # Bar 2 has no high, so its true range is NaN and bar 3's is its own high - low
     # (2). The window sums at bar 4, length 2: plus 2.5 + 3 over true ranges 2 + 2;
-    # minus (NaN read as 0) + 1 over the same. A length-1 running average of the
-    # true range would reseed from a stale sum on bar 3 and give 4 there.
+    # minus (NaN read as 0) + 1 over the same.
     rows = [(2.0, 3.0, 1.0, 2.0, 1.0), (2.0, NAN, 1.5, 2.5, 1.0), (2.5, 4.0, 2.0, 3.0, 1.0), (3.0, 5.0, 3.0, 4.0, 1.0)]
     assert_same_values(collected(Vortex, rows, 2), [(NAN, NAN)] * 3 + [(5.5 / 4.0, 0.25)])
 
@@ -455,6 +454,19 @@ def test_supertrend_agrees_with_talipp_after_its_first_value():
     assert theirs[9].value == 0 and ours[9][0] != 0
     numpy.testing.assert_allclose(column(ours[10:], 0), [v.value for v in theirs[10:]], rtol=1e-12)
     assert [direction == -1 for _, direction in ours[10:]] == [v.trend is Trend.UP for v in theirs[10:]]
+
+
+def test_supertrend_agrees_with_talipp_once_their_bands_have_met():
+    # On this walk the upper band of bar 10 is wider than bar 9's: talipp, whose
+    # bands start on bar 10, takes it, while the band here stays at bar 9's.
+    # The lines differ until the close crosses the bands on bar 25 and agree
+    # from there on.
+    walk = random_walk(2000, seed=9)
+    hl2 = [0.5 * (row[1] + row[2]) for row in walk]
+    ours = column(collected(Supertrend, walk, hl2, 3.0, 10), 0)
+    theirs = [0.0 if v is None else v.value for v in SuperTrend(10, 3.0, input_values=[OHLCV(*r) for r in walk])]
+    differing = [bar for bar in range(9, len(walk)) if not math.isclose(ours[bar], theirs[bar], rel_tol=1e-12)]
+    assert differing == list(range(9, 25))
 
 
 @pytest.mark.parametrize("atr_length, coeff, stop_length", [(10, 1.0, 9), (5, 2.5, 3)])

@@ -48,10 +48,10 @@ def random_walk_closes(count, seed=11):
         # Rising only: the average loss is 0, so 100; constant: 0/0, so NaN.
         ([1.0, 2.0, 3.0, 4.0], 2, [NAN, NAN, 100.0, 100.0]),
         ([5.0, 5.0, 5.0, 5.0], 2, [NAN, NAN, NAN, NAN]),
-        # A NaN source makes the gains of steps 4 and 5 NaN. Step 4 is NaN; step 5 reseeds
-        # from the seed's window sum frozen at step 3 (gains 1 + 1) minus the drop-out gain
-        # of step 3: up 1 / 2, down 0, so 100; step 6: up 0.25, down 0.5.
-        ([1.0, 2.0, 3.0, NAN, 4.0, 3.0], 2, [NAN, NAN, 100.0, NAN, 100.0, 100.0 - 100.0 / (1.0 + 0.25 / 0.5)]),
+        # A NaN source makes the gains and losses of steps 4 and 5 NaN. Step 4 is NaN; step
+        # 5 starts both averages again from their windows, which hold only those two: 0 and
+        # 0, so 0 / 0; step 6: up 0, down 0.5, so 0.
+        ([1.0, 2.0, 3.0, NAN, 4.0, 3.0], 2, [NAN, NAN, 100.0, NAN, NAN, 0.0]),
         # A length beyond the steps never ends the warm-up.
         ([1.0, 2.0, 3.0], 10**15, [NAN, NAN, NAN]),
     ],

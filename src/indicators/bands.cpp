@@ -132,9 +132,8 @@ std::tuple<double, double> VortexIndicator::step(State& state, const CurrentBar&
     const FloatSeries& low = state.script.low;
     state.plus_movement.push(std::fabs(high[0] - low[1]));
     state.minus_movement.push(std::fabs(low[0] - high[1]));
-    // The true range itself (high - low on the first step), not a running
-    // average of it with length 1: after a NaN true range that average
-    // reseeds from a stale sum and gives a wrong range for one step.
+    // The true range itself (high - low on the first step), summed over the
+    // window as the indicator reads, not a running average of it with length 1.
     state.true_range.push(true_range(high, low, state.script.close, true));
     const Length window = length.value_or(default_vortex_length);
     const double plus = sum_update(state.plus_sum, state.plus_movement, window);

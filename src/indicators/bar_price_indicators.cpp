@@ -54,9 +54,8 @@ double ChaikinMoneyFlow::step(State& state, const CurrentBar& bar, Length length
 double ChoppinessIndex::step(State& state, const CurrentBar& bar, Length length) {
     state.script.update(bar);
     const std::int64_t window = length.value_or(default_length);
-    // The bar's true range itself. A length-1 average true range equals it on
-    // numbers, but after a bar without a range the average reseeds from its
-    // stale seed sum and would count that old range again for the window.
+    // The bar's true range itself, summed over the window as the index reads,
+    // not a length-1 average true range of it.
     state.true_range.push(true_range(state.script.high, state.script.low, state.script.close, true));
     const double range_sum = sum_update(state.range_sum, state.true_range, window);
     const double highest_high = window_highest(state.high_window, state.script.high, window);

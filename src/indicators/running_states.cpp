@@ -30,27 +30,56 @@ double window_sum(const FloatSeries& x, std::int64_t length) {
     return sum;
 }
 
+// Called while the window sum is not finite: notes where that began and, once
+// the value that made it so has left the window, takes the sum afresh.
+//
+// Why the rebuild: an infinite input (a zero volume or price under a ratio),
+// or finite terms whose sum overflowed (1e308 + 1e308), left the sum infinite
+// or NaN for the rest of the series, long after they had left the window.
+// Only a sum that is not finite is rebuilt, so every finite result stays as
+// it was. A window whose own sum overflows waits for its newest value to
+// leave before the next rebuild, so rebuilds cost amortised constant time.
+[[gnu::noinline]] void recover_window_sum(SmaState& state, const FloatSeries& x, Length length, bool was_finite) {
+    if (was_finite || std::isinf(x[0])) state.nonfinite_since = x.size();
+    if (!length || *length < 1) return;
+    const auto window = static_cast<std::uint64_t>(*length);
+    if (state.nonfinite_since + window > x.size()) return;
+    state.sum = window_sum(x, *length);
+    state.nonfinite_since = std::isfinite(state.sum) ? 0 : x.size();
+}
+
 // One step of the window sum; true once the window has a value.
 bool advance_window_sum(SmaState& state, const FloatSeries& x, Length length) {
     const double newest = x[0];
     if (newest == newest) ++state.valid_count;
-    if (std::isinf(newest)) state.infinite_added_at = x.size();
+    if (nz(newest) != 0.0) state.nonzero_added_at = x.size();
     // Without a length the drop-out is the newest value, so the sum stays put.
     const double dropped = length ? x[*length] : newest;
+    const bool was_finite = std::isfinite(state.sum);
     // Two roundings in this order: (nz(newest) + sum) - nz(dropped).
     state.sum = nz(newest) + state.sum;
     state.sum = state.sum - nz(dropped);
-    // Why the rebuild: an infinite input (a zero volume or price under a
-    // ratio) left the sum infinite or NaN for the rest of the series, long
-    // after it had left the window. Only a sum that is not finite is rebuilt,
-    // so every finite result stays as it was.
-    if (!std::isfinite(state.sum) && state.infinite_added_at != 0 && length && *length >= 1 &&
-        x.size() - state.infinite_added_at >= static_cast<std::uint64_t>(*length)) {
-        state.sum = window_sum(x, *length);
-        state.infinite_added_at = 0;
-    }
+    if (!std::isfinite(state.sum)) [[unlikely]] recover_window_sum(state, x, length, was_finite);
     if (!length) return false;
     return !(state.warmup && fewer_than(state.valid_count, *length));
+}
+
+// The window's sum after a step: the running sum, or exactly 0 when every
+// term in the window is 0 or NaN.
+//
+// Why: adding and dropping leaves rounding residue (0.1 + 0.2 - 0.1 - 0.2 is
+// not 0), and a ratio of two such sums over windows without flow or volume
+// gave 200, -33 or -4e-14 instead of its zero case. The running sum itself
+// keeps its residue, so every window that holds a non-zero term gives what
+// it gave before, to the bit.
+double window_total(const SmaState& state, const FloatSeries& x, std::int64_t length) noexcept {
+    if (length >= 1 && state.nonzero_added_at + static_cast<std::uint64_t>(length) <= x.size()) return 0.0;
+    return state.sum;
+}
+
+// sma_update's result once its step is taken and the window has a value.
+double window_average(const SmaState& state, const FloatSeries& x, std::int64_t length) noexcept {
+    return window_total(state, x, length) / static_cast<double>(length);
 }
 
 enum class Smoothing { exponential, wilder };
@@ -58,11 +87,16 @@ enum class Smoothing { exponential, wilder };
 double exponential_update(EmaState& state, const FloatSeries& x, Length length, Smoothing smoothing) {
     ++state.bars;
     const bool warming_up = state.warmup && length && fewer_than(state.bars, *length);
+    // The seed follows the window on every step, also while the exponential
+    // phase does not read it: a restart after a NaN result then begins from
+    // the simple average of the current window, the value sma_update gives on
+    // this step. A seed frozen at the start of the exponential phase resumed
+    // with the current window's drop-outs and gave averages of gains below 0
+    // (an RSI of 200).
+    const bool seeded = advance_window_sum(state.seed, x, length);
     double result;
     if (warming_up || state.prev != state.prev) {
-        // The seed's sum advances only on these steps; after a NaN result it
-        // resumes from where it stopped (see the header).
-        result = sma_update(state.seed, x, length);
+        result = seeded ? window_average(state.seed, x, *length) : na_float;
     } else if (!length) {
         // Reached only when the length is dropped after the average started.
         result = na_float;
@@ -214,12 +248,12 @@ std::int64_t length_from_float(double x) noexcept {
 
 double sum_update(SmaState& state, const FloatSeries& x, Length length) {
     if (!advance_window_sum(state, x, length)) return na_float;
-    return state.sum;
+    return window_total(state, x, *length);
 }
 
 double sma_update(SmaState& state, const FloatSeries& x, Length length) {
     if (!advance_window_sum(state, x, length)) return na_float;
-    return state.sum / static_cast<double>(*length);
+    return window_average(state, x, *length);
 }
 
 double ema_update(EmaState& state, const FloatSeries& x, Length length) {

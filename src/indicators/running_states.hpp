@@ -70,9 +70,13 @@ struct SmaState {
     bool warmup = true;           // enables the warm-up rule
     std::uint64_t valid_count = 0; // non-NaN inputs seen since creation
     double sum = 0.0;             // the window's sum, NaN inputs counted as 0
-    // The series size when the newest infinite input was added to the sum; 0
-    // when none is waiting to leave the window.
-    std::uint64_t infinite_added_at = 0;
+    // The series size when the newest input that is neither 0 nor NaN was
+    // added; 0 while there has been none.
+    std::uint64_t nonzero_added_at = 0;
+    // The series size when the sum last became infinite or NaN (an infinite
+    // input, finite inputs whose sum overflowed, a rebuild that overflowed
+    // again); 0 when no rebuild is waiting.
+    std::uint64_t nonfinite_since = 0;
 };
 
 // The exponential and running averages.
@@ -145,9 +149,14 @@ struct RsiState {
 // sum does not move), NaN terms counting as 0. The result is NaN without a
 // length and until L non-NaN inputs have been seen in total (a length of 0 or
 // below never waits), the sum after that; a NaN inside a full window keeps it
-// defined. An infinite input makes the sum infinite or NaN; once it has left
-// the window (L >= 1), the sum is taken afresh from the window's values, so
-// the results are numbers again. Constant time, but for that one rebuild.
+// defined. A window whose terms are all 0 or NaN (L >= 1) sums to exactly 0,
+// without the rounding residue that adding and dropping leaves (the running
+// sum keeps it, so other windows give what they gave before). A sum made
+// infinite or NaN by an infinite input, or by finite inputs that overflow
+// together, is taken afresh from the window's values, oldest first, once the
+// value that made it so has left the window (L >= 1); when that sum overflows
+// again, the next rebuild waits for the window's newest value to leave.
+// Amortised constant time.
 double sum_update(SmaState& state, const FloatSeries& x, Length length);
 
 // sum_update's window sum divided by L, under the same NaN conditions.
@@ -155,11 +164,10 @@ double sma_update(SmaState& state, const FloatSeries& x, Length length);
 
 // The exponential average, alpha = 2 / (L + 1). Until step L, and whenever the
 // previous result is NaN, the result is sma_update on the state's seed; after
-// that (1 - alpha) * prev + alpha * x[0]. The seed advances only on its own
-// steps, so after a NaN input (a NaN result) the next step reseeds from the
-// seed's sum as it was when the exponential phase began, with the current
-// window's drop-out: the reseeded value is generally not the simple average of
-// the current window. NaN on every step without a length; a step without a
+// that (1 - alpha) * prev + alpha * x[0]. The seed advances on every step, so
+// after a NaN input (a NaN result) the next step restarts from the simple
+// average of the current window, the value sma_update gives over the same
+// inputs on that step. NaN on every step without a length; a step without a
 // length after the average has started gives NaN as well. Constant time.
 double ema_update(EmaState& state, const FloatSeries& x, Length length);
 

@@ -280,7 +280,7 @@ class Incr_fn_sma_efc602:
         src: the value of the bar, such as its close; NaN when omitted.
         length: the number of values averaged; 14 when omitted or None.
 
-    Result: float.
+    Result: float; exactly 0 over a window whose values are all 0 (or NaN).
     First value: on bar length - 1 (13), once `length` values that are not NaN have come; afterwards
     a NaN in the window counts as 0.
     """
@@ -291,7 +291,9 @@ class Incr_fn_sma_efc602:
 @typing.final
 class Incr_fn_ema_2a53d4:
     """Exponential moving average: the exponential average of the source with weight 2 / (length +
-    1), seeded with the simple average of its first `length` values.
+    1), seeded with the simple average of its first `length` values. A NaN source makes it NaN on
+    that bar; on the next it starts again from the simple average of its current window, the
+    value the SMA gives there.
 
     Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
@@ -308,7 +310,9 @@ class Incr_fn_ema_2a53d4:
 @typing.final
 class Incr_fn_rma_64b925:
     """Running moving average (Wilder's smoothing): the exponential average of the source with
-    weight 1 / length, seeded with the simple average of its first `length` values.
+    weight 1 / length, seeded with the simple average of its first `length` values. A NaN source
+    makes it NaN on that bar; on the next it starts again from the simple average of its current
+    window, the value the SMA gives there.
 
     Arguments (collect takes each float argument as a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
@@ -379,7 +383,7 @@ class Incr_fn_vwma_1af19a:
         src: the value of the bar, such as its close; NaN when omitted.
         length: the number of bars averaged; 14 when omitted or None.
 
-    Result: float; NaN while the window holds no volume.
+    Result: float; NaN while the window holds no volume (0 / 0).
     First value: on bar length - 1 (13).
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_vwma_1af19a: ...
@@ -406,8 +410,8 @@ class Incr_fn_tr_e0754a:
     """True range: max(high - low, |high - previous close|, |low - previous close|).
 
     Arguments:
-        handle_na: what a bar without a previous close gives: True (also when omitted or None) high
-            - low, False NaN.
+        handle_na: what a bar gives when the previous bar's high, low or close is missing (on the
+            first bar) or NaN: True (also when omitted or None) high - low, False NaN.
 
     Result: float.
     First value: on bar 0 (bar 1 with handle_na False).
@@ -445,7 +449,9 @@ class Incr_fn_rsi_19e63a:
         src: the value of the bar, such as its close; NaN when omitted.
         length: the length of the averages; 14 when omitted or None.
 
-    Result: float, 0 to 100.
+    Result: float, 0 to 100. A NaN source gives NaN on its bar; on the next both averages start
+    again from the mean gain and the mean loss of their windows (a missing change counting as 0), so
+    the value stays within 0 to 100 (NaN when the window holds neither a gain nor a loss).
     First value: on bar length (14).
     Compared with TA-Lib: TA-Lib's RSI is seeded the same way and agrees from its first value.
     """
@@ -516,15 +522,17 @@ class Incr_fn_supertrend_ff6a0c:
         src: the middle of the bands, usually hl2 (high + low) / 2; NaN when omitted.
         factor: the width of the bands in average true ranges; a float with no default (NaN when
             omitted), one value for the whole of collect.
-        atr_period: the length of the average true range; there is no default: without one the line
-            is NaN.
+        atr_period: the length of the average true range; there is no default: without one the
+            average is NaN on every bar, the line is 0.0 on bar 0 and NaN after it (for positive
+            closes), and the direction stays 1.
 
     Result: tuple (line, direction): the line as a float and the direction as an int, -1 for an up
     trend (line below the price) and 1 for a down trend.
     First value: on bar atr_period - 1 (the first bar gives a line of 0 and the direction 1 while
     the average warms up).
-    Compared with TA-Lib: talipp's SuperTrend starts its bands from 0 and agrees from the bar after
-    the first value.
+    Compared with TA-Lib: talipp's SuperTrend gives 0 on the first bar of the average and starts its
+    bands one bar later, so for some bars after that its line can lie on a looser band; once the
+    bands of the two have met, they agree.
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_supertrend_ff6a0c: ...
     def next(self, _14987_src: builtins.float = ..., _14988_factor: builtins.float = ..., _14989_atr_period: typing.Optional[builtins.int] = None) -> tuple[builtins.float, typing.Optional[builtins.int]]: ...
@@ -622,7 +630,7 @@ class Incr_fn_chaikin_money_flow_9acdd9:
     Arguments:
         length: the window; 20 when omitted or None.
 
-    Result: float, -1 to 1; NaN for a window without volume.
+    Result: float, -1 to 1; NaN for a window without volume, 0 for one whose bars have no range.
     First value: on bar length - 1 (19).
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_chaikin_money_flow_9acdd9: ...
@@ -642,7 +650,8 @@ class Incr_fn_chande_kroll_stop_df5e32:
         stop_length: the window of the stops; 9 when omitted or None.
 
     Result: tuple (high stop, low stop).
-    First value: on bar atr_length - 1 (9): the stop window skips the first stops of the warm-up.
+    First value: on bar max(atr_length, stop_length) - 1 (9): the stop window skips the first stops
+    of the warm-up.
     Compared with TA-Lib: talipp waits for stop_length first stops; from then on the two agree.
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_chande_kroll_stop_df5e32: ...
@@ -657,7 +666,7 @@ class Incr_fn_choppiness_index_8653e7:
     Arguments:
         length: the window; 14 when omitted or None (a length of 1 divides by zero).
 
-    Result: float.
+    Result: float; NaN while the true ranges in the window are all 0.
     First value: on bar length - 1 (13).
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_choppiness_index_8653e7: ...
@@ -676,7 +685,8 @@ class Incr_fn_connors_rsi_f62bc9:
         up_down_length: the length of the RSI of the streak; 2 when omitted or None.
         roc_length: the window of the percent rank; 100 when omitted or None.
 
-    Result: float, 0 to 100.
+    Result: float, 0 to 100; NaN on the bar of a NaN source and on the bar after it, whose rate of
+    change is missing.
     First value: on bar roc_length (100), when the percent rank has its window.
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_connors_rsi_f62bc9: ...
@@ -729,7 +739,7 @@ class Incr_fn_macd_82b264:
         long_length: the length of the second average; 26 when omitted or None.
 
     Result: float: the MACD line only (no signal line or histogram).
-    First value: on bar long_length - 1 (25).
+    First value: on bar max(short_length, long_length) - 1 (25), once both averages have a value.
     Compared with TA-Lib: TA-Lib's MACD seeds its fast average later, at the slow one's first value,
     so the two agree only once that seed has faded; the difference of TA-Lib's two EMAs agrees from
     the first value.
@@ -749,7 +759,7 @@ class Incr_fn_price_oscillator_889d9d:
         long_length: the length of the second average; 26 when omitted or None.
 
     Result: float.
-    First value: on bar long_length - 1 (25).
+    First value: on bar max(short_length, long_length) - 1 (25), once both averages have a value.
     Compared with TA-Lib: TA-Lib's PPO with exponential averages agrees.
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_price_oscillator_889d9d: ...
@@ -764,7 +774,8 @@ class Incr_fn_relative_vigor_index_1a0574:
     Arguments:
         length: the window; 14 when omitted or None.
 
-    Result: float: the index line only (no signal line).
+    Result: float: the index line only (no signal line); NaN over a window of bars without range, 0
+    over bars that close at their open.
     First value: on bar length + 2 (16).
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_relative_vigor_index_1a0574: ...
@@ -781,7 +792,9 @@ class Incr_fn_relative_volatility_index_700699:
         src: the value of the bar, such as its close; NaN when omitted.
         length: the window and the length of the averages; 14 when omitted or None.
 
-    Result: float, 0 to 100.
+    Result: float, 0 to 100. A NaN source leaves the deviation NaN while it is in the window; on
+    those bars the value is NaN or comes from averages started again from the means of their
+    windows, within 0 to 100.
     First value: on bar 23 with the default length (on bar 7 for a length of 5): the averages take
     the warm-up steps as zeros.
     Compared with TA-Lib: Built from TA-Lib's STDDEV and EMA it agrees once the earlier seeding has
@@ -803,7 +816,8 @@ class Incr_fn_stochastic_rsi_412dd0:
         k: the smoothing of %K; 3 when omitted or None.
         d: the smoothing of %D; 3 when omitted or None.
 
-    Result: tuple (k, d), each 0 to 100.
+    Result: tuple (k, d), each 0 to 100. A NaN source makes the RSI NaN for a bar, and that bar's
+    stochastic counts as 0 in the %K average.
     First value: %K on bar rsi_length + k (17), %D on bar rsi_length + k + d - 1 (19): the
     stochastic starts over the RSI values that exist.
     Compared with TA-Lib: TA-Lib and talipp wait for a full window of RSI values; from then on
@@ -824,7 +838,7 @@ class Incr_fn_ultimate_oscillator_670045:
         medium_length: the middle window; 14 when omitted or None.
         slow_length: the longest window; 28 when omitted or None.
 
-    Result: float, 0 to 100.
+    Result: float, 0 to 100; NaN while the true ranges in one of the windows are all 0.
     First value: on bar slow_length (28).
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_ultimate_oscillator_670045: ...
@@ -841,7 +855,7 @@ class Incr_fn_volume_oscillator_9cdd9c:
         long_length: the length of the second average; 10 when omitted or None.
 
     Result: float.
-    First value: on bar long_length - 1 (9).
+    First value: on bar max(short_length, long_length) - 1 (9), once both averages have a value.
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_volume_oscillator_9cdd9c: ...
     def next(self, _15113_short_length: typing.Optional[builtins.int] = None, _15114_long_length: typing.Optional[builtins.int] = None) -> builtins.float: ...
@@ -855,7 +869,7 @@ class Incr_fn_vortex_indicator_aaa47b:
     Arguments:
         length: the window; 14 when omitted or None.
 
-    Result: tuple (plus, minus).
+    Result: tuple (plus, minus); infinite or NaN while the true ranges in the window are all 0.
     First value: on bar length (14).
     Compared with TA-Lib: talipp's VTX agrees.
     """
@@ -872,7 +886,7 @@ class Incr_fn_williams_pct_r_983092:
         src: the value set against the bars' range, usually the close; NaN when omitted.
         length: the window; 14 when omitted or None.
 
-    Result: float, -100 to 0.
+    Result: float, -100 to 0 for a source within the bars' range; NaN on a bar whose source is NaN.
     First value: on bar length - 1 (13).
     Compared with TA-Lib: TA-Lib's WILLR of the close agrees.
     """
@@ -1014,7 +1028,8 @@ class Incr_fn_true_strength_index_100b5f:
         long_length: the length of the first smoothing; 25 when omitted or None.
         short_length: the length of the second smoothing; 13 when omitted or None.
 
-    Result: float, -100 to 100.
+    Result: float, -100 to 100. A NaN source gives NaN on its bar; on the next the averages start
+    again from the means of their windows, so the value stays within -100 to 100.
     First value: on bar long_length + short_length - 1 (37).
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_true_strength_index_100b5f: ...
@@ -1064,7 +1079,9 @@ class Incr_fn_money_flow_index_0ad6c4:
             omitted.
         length: the window; 14 when omitted or None.
 
-    Result: float, 0 to 100.
+    Result: float, 0 to 100: 100 when the window holds no falling flow, 0 when it holds no rising
+    one, NaN when it holds neither. A NaN source adds no flow on its bar and, like the first step,
+    puts the next bar's flow on both sides.
     First value: on bar length - 1 (13): the first step, without a previous value, counts its flow
     on both sides.
     Compared with TA-Lib: TA-Lib's MFI of the typical price comes one bar later and agrees once the
@@ -1083,7 +1100,8 @@ class Incr_fn_ease_of_movement_a2767b:
         length: the window; 14 when omitted or None.
         divisor: the scale, an int; 10000 when omitted or None.
 
-    Result: float; a bar without volume gives an infinite or NaN value.
+    Result: float; a bar without volume gives an infinite or NaN movement (a NaN one counts as 0 in
+    the average); exactly 0 while hl2 does not change over the window.
     First value: on bar length (14).
     Compared with TA-Lib: talipp's EMV agrees.
     """

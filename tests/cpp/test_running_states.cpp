@@ -170,6 +170,41 @@ TEST(sma_infinite_input_leaves_with_the_window) {
                   (Values{nan_value, nan_value}));
 }
 
+TEST(window_sum_overflow_from_finite_inputs_leaves_with_the_window) {
+    // 1e308 + 1e308 overflows on step 2; once that value has left the window
+    // (step 4) the sum is taken afresh: 1 + 2, then 3 + 3 - 1.
+    SmaState state;
+    EXPECT_SERIES("sum 2 over 1e308, 1e308, 1, 2, 3",
+                  run({1e308, 1e308, 1, 2, 3}, [&](const FloatSeries& x) { return sum_update(state, x, 2); }),
+                  (Values{nan_value, inf, inf, 3, 5}));
+    // The rebuild after the infinity (step 3) overflows again; the next one
+    // waits for that window's newest value to leave (step 5).
+    SmaState again;
+    EXPECT_SERIES("sum 2 over inf, 1e308, 1e308, 1, 1",
+                  run({inf, 1e308, 1e308, 1, 1}, [&](const FloatSeries& x) { return sum_update(again, x, 2); }),
+                  (Values{nan_value, inf, inf, inf, 2}));
+    // An infinite input leaves oldest first, as the sum would have added the
+    // window: (0.1 + 0.2) + 0.3, one rounding per addition, over 3.
+    SmaState pinned;
+    EXPECT_SERIES("sma 3 over inf, 0.1, 0.2, 0.3",
+                  run({inf, 0.1, 0.2, 0.3}, [&](const FloatSeries& x) { return sma_update(pinned, x, 3); }),
+                  (Values{nan_value, nan_value, inf, 0x1.999999999999bp-3}));
+}
+
+TEST(window_of_zeros_sums_to_exactly_zero) {
+    // Adding and dropping leaves residue: ((0.1 + 0.2) + 0) - 0.1 is
+    // 0.20000000000000004, and dropping 0.2 from it left 2.8e-17 on step 4.
+    SmaState state;
+    EXPECT_SERIES("sum 2 over 0.1, 0.2, 0, 0, NaN",
+                  run({0.1, 0.2, 0, 0, nan_value}, [&](const FloatSeries& x) { return sum_update(state, x, 2); }),
+                  (Values{nan_value, 0.30000000000000004, 0.20000000000000004, 0, 0}));
+    // A window that still holds a non-zero term keeps its running sum.
+    SmaState kept;
+    EXPECT_SERIES("sum 3 over 0.1, 0.2, 0, 0",
+                  run({0.1, 0.2, 0, 0}, [&](const FloatSeries& x) { return sum_update(kept, x, 3); }),
+                  (Values{nan_value, nan_value, 0.30000000000000004, 0.20000000000000004}));
+}
+
 TEST(sma_zero_negative_and_huge_lengths) {
     // Length 0: the newest value is added and dropped again, 0 / 0.
     SmaState zero;
@@ -199,19 +234,55 @@ TEST(ema_seeds_with_the_simple_average) {
                   (Values{1, 2, 3}));
 }
 
-TEST(ema_reseeds_from_the_frozen_seed_sum_after_a_nan) {
-    // Length 2 over 1, 3, NaN, 5, 7. Step 2 seeds with (1 + 3) / 2 = 2 and the
-    // seed's sum freezes at 4. Step 3: NaN input, NaN result. Step 4 goes back
-    // to the seed: (5 + 4) - x[2] = 9 - 3 = 6, so 6 / 2 = 3, not the window's
-    // average (5 + 0) / 2. Step 5: (1 - 2/3) * 3 + (2/3) * 7 in doubles.
+TEST(ema_restarts_from_the_simple_average_of_the_current_window_after_a_nan) {
+    // Length 2 over 1, 3, NaN, 5, 7. Step 2 seeds with (1 + 3) / 2 = 2. Step 3:
+    // NaN input, NaN result, while the seed's sum follows the window:
+    // (4 + 0) - 1 = 3. Step 4 restarts from the seed: (3 + 5) - 3 = 5, so
+    // 5 / 2, the average of the window NaN, 5. Step 5:
+    // (1 - 2/3) * 2.5 + (2/3) * 7 in doubles.
     const double alpha = 2.0 / (2.0 + 1.0);
-    const double step5 = (1.0 - alpha) * 3.0 + alpha * 7.0;
+    const double step5 = (1.0 - alpha) * 2.5 + alpha * 7.0;
     EmaState state;
     EXPECT_SERIES("ema 2 over 1, 3, NaN, 5, 7",
                   run({1, 3, nan_value, 5, 7}, [&](const FloatSeries& x) { return ema_update(state, x, 2); }),
-                  (Values{nan_value, 2, nan_value, 3, step5}));
+                  (Values{nan_value, 2, nan_value, 2.5, step5}));
     CHECK_EQ(state.bars, 5u);
-    CHECK_EQ(state.seed.valid_count, 3u);
+    CHECK_EQ(state.seed.valid_count, 4u);
+}
+
+TEST(ema_and_rma_restart_with_the_value_sma_gives_on_that_step) {
+    // Random streams with NaN gaps: on every step that follows a NaN result
+    // (and on the first value) both averages give sma_update's value over the
+    // same inputs, bit for bit. The gains of a walk are never negative, so
+    // neither is their restarted average.
+    std::uint64_t seed = 99;
+    const auto next_random = [&](std::uint64_t bound) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % bound;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const auto length = static_cast<std::int64_t>(1 + next_random(6));
+        EmaState ema;
+        EmaState rma;
+        SmaState sma;
+        FloatSeries x;
+        double previous_ema = nan_value;
+        double previous_rma = nan_value;
+        for (int step = 0; step < 80; ++step) {
+            x.push(next_random(5) == 0 ? nan_value : static_cast<double>(next_random(4)) * 0.1);
+            const double average = sma_update(sma, x, length);
+            const double exponential = ema_update(ema, x, length);
+            const double running = rma_update(rma, x, length);
+            if ((std::isnan(previous_ema) && !same(exponential, average)) ||
+                (std::isnan(previous_rma) && !same(running, average)) || running < 0.0 || exponential < 0.0) {
+                kovalt::test::report(__FILE__, __LINE__, "restart differs from sma at step " + std::to_string(step) +
+                                                             " of round " + std::to_string(round));
+                return;
+            }
+            previous_ema = exponential;
+            previous_rma = running;
+        }
+    }
 }
 
 TEST(rma_uses_one_over_length) {

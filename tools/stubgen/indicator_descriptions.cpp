@@ -32,18 +32,21 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
         {"Incr_fn_sma_efc602", moving_averages, "Simple moving average",
          "the mean of the last `length` source values.",
          {{"src", source}, {"length", "the number of values averaged; 14 when omitted or None."}},
-         "float.", "on bar length - 1 (13), once `length` values that are not NaN have come; afterwards a NaN in "
-                   "the window counts as 0.",
+         "float; exactly 0 over a window whose values are all 0 (or NaN).",
+         "on bar length - 1 (13), once `length` values that are not NaN have come; afterwards a NaN in "
+         "the window counts as 0.",
          ""},
         {"Incr_fn_ema_2a53d4", moving_averages, "Exponential moving average",
          "the exponential average of the source with weight 2 / (length + 1), seeded with the simple average of "
-         "its first `length` values.",
+         "its first `length` values. A NaN source makes it NaN on that bar; on the next it starts again from the "
+         "simple average of its current window, the value the SMA gives there.",
          {{"src", source}, {"length", "the length of the average; 14 when omitted or None."}},
          "float.", "on bar length - 1 (13): the simple average of the first `length` values.",
          "TA-Lib's EMA is seeded the same way and agrees."},
         {"Incr_fn_rma_64b925", moving_averages, "Running moving average (Wilder's smoothing)",
          "the exponential average of the source with weight 1 / length, seeded with the simple average of its "
-         "first `length` values.",
+         "first `length` values. A NaN source makes it NaN on that bar; on the next it starts again from the "
+         "simple average of its current window, the value the SMA gives there.",
          {{"src", source}, {"length", "the length of the average; 14 when omitted or None."}},
          "float.", "on bar length - 1 (13).", ""},
         {"Incr_fn_wma_840759", moving_averages, "Weighted moving average",
@@ -64,7 +67,7 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          "the simple average of source x volume over `length` bars divided by the simple average of the volumes; "
          "the volumes are the bars' own.",
          {{"src", source}, {"length", "the number of bars averaged; 14 when omitted or None."}},
-         "float; NaN while the window holds no volume.", "on bar length - 1 (13).", ""},
+         "float; NaN while the window holds no volume (0 / 0).", "on bar length - 1 (13).", ""},
         {"Incr_fn_swma_9db850", moving_averages, "Symmetric weighted moving average",
          "the average of the last four values with weights 1, 2, 2, 1 (1/6, 2/6, 2/6, 1/6).", {{"src", source}},
          "float.", "on bar 3.", ""},
@@ -135,14 +138,18 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
         {"Incr_fn_rsi_19e63a", source_oscillators, "Relative strength index",
          "Wilder's RSI: 100 - 100 / (1 + average gain / average loss), the averages running with weight 1 / "
          "length and seeded with the mean of the first `length` changes; 100 when there was no loss.",
-         {{"src", source}, {"length", "the length of the averages; 14 when omitted or None."}}, "float, 0 to 100.",
+         {{"src", source}, {"length", "the length of the averages; 14 when omitted or None."}},
+         "float, 0 to 100. A NaN source gives NaN on its bar; on the next both averages start again from the "
+         "mean gain and the mean loss of their windows (a missing change counting as 0), so the value stays "
+         "within 0 to 100 (NaN when the window holds neither a gain nor a loss).",
          "on bar length (14).", "TA-Lib's RSI is seeded the same way and agrees from its first value."},
         {"Incr_fn_relative_volatility_index_700699", source_oscillators, "Relative volatility index",
          "like the RSI with the standard deviation of the source over `length` values in place of the change: "
          "100 x up / (up + down), where up and down average (weight 2 / (length + 1)) the deviation of the steps "
          "on which the source rose or did not.",
          {{"src", source}, {"length", "the window and the length of the averages; 14 when omitted or None."}},
-         "float, 0 to 100.",
+         "float, 0 to 100. A NaN source leaves the deviation NaN while it is in the window; on those bars the "
+         "value is NaN or comes from averages started again from the means of their windows, within 0 to 100.",
          "on bar 23 with the default length (on bar 7 for a length of 5): the averages take the warm-up steps "
          "as zeros.",
          "Built from TA-Lib's STDDEV and EMA it agrees once the earlier seeding has faded."},
@@ -150,14 +157,17 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          "100 x (src - highest high) / (highest high - lowest low), the extremes over the last `length` bars.",
          {{"src", "the value set against the bars' range, usually the close; NaN when omitted."},
           {"length", "the window; 14 when omitted or None."}},
-         "float, -100 to 0.", "on bar length - 1 (13).", "TA-Lib's WILLR of the close agrees."},
+         "float, -100 to 0 for a source within the bars' range; NaN on a bar whose source is NaN.",
+         "on bar length - 1 (13).", "TA-Lib's WILLR of the close agrees."},
         {"Incr_fn_money_flow_index_0ad6c4", source_oscillators, "Money flow index",
          "100 x positive flow / (positive + negative flow) over `length` steps, a flow being source x the bar's "
          "volume, positive when the source rose.",
          {{"src", "the price the flows weigh, usually the typical price (high + low + close) / 3; NaN when "
                   "omitted."},
           {"length", "the window; 14 when omitted or None."}},
-         "float, 0 to 100.",
+         "float, 0 to 100: 100 when the window holds no falling flow, 0 when it holds no rising one, NaN when it "
+         "holds neither. A NaN source adds no flow on its bar and, like the first step, puts the next bar's flow "
+         "on both sides.",
          "on bar length - 1 (13): the first step, without a previous value, counts its flow on both sides.",
          "TA-Lib's MFI of the typical price comes one bar later and agrees once the first step has left the "
          "window."},
@@ -166,7 +176,8 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          {{"src", source},
           {"short_length", "the length of the first average; 12 when omitted or None."},
           {"long_length", "the length of the second average; 26 when omitted or None."}},
-         "float: the MACD line only (no signal line or histogram).", "on bar long_length - 1 (25).",
+         "float: the MACD line only (no signal line or histogram).",
+         "on bar max(short_length, long_length) - 1 (25), once both averages have a value.",
          "TA-Lib's MACD seeds its fast average later, at the slow one's first value, so the two agree only once "
          "that seed has faded; the difference of TA-Lib's two EMAs agrees from the first value."},
         {"Incr_fn_price_oscillator_889d9d", source_oscillators, "Percentage price oscillator",
@@ -174,7 +185,8 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          {{"src", source},
           {"short_length", "the length of the first average; 12 when omitted or None."},
           {"long_length", "the length of the second average; 26 when omitted or None."}},
-         "float.", "on bar long_length - 1 (25).", "TA-Lib's PPO with exponential averages agrees."},
+         "float.", "on bar max(short_length, long_length) - 1 (25), once both averages have a value.",
+         "TA-Lib's PPO with exponential averages agrees."},
         {"Incr_fn_absolute_price_oscillator_8a6f71", source_oscillators, "Absolute price oscillator",
          "EMA(src, shorter length) - EMA(src, longer length); the order in which the lengths are given does not "
          "matter.",
@@ -198,7 +210,9 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          {{"src", source},
           {"long_length", "the length of the first smoothing; 25 when omitted or None."},
           {"short_length", "the length of the second smoothing; 13 when omitted or None."}},
-         "float, -100 to 100.", "on bar long_length + short_length - 1 (37).", ""},
+         "float, -100 to 100. A NaN source gives NaN on its bar; on the next the averages start again from the "
+         "means of their windows, so the value stays within -100 to 100.",
+         "on bar long_length + short_length - 1 (37).", ""},
         {"Incr_fn_trix_a577af", source_oscillators, "TRIX",
          "10000 x the change from the previous step of a triple EMA of ln(close); the closes are the bars' own "
          "and the source argument has no influence.",
@@ -217,8 +231,8 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          "float; infinite or NaN for a bar with high == low.", "on bar 0.", ""},
         {"Incr_fn_tr_e0754a", bar_price, "True range",
          "max(high - low, |high - previous close|, |low - previous close|).",
-         {{"handle_na", "what a bar without a previous close gives: True (also when omitted or None) high - low, "
-                        "False NaN."}},
+         {{"handle_na", "what a bar gives when the previous bar's high, low or close is missing (on the first "
+                        "bar) or NaN: True (also when omitted or None) high - low, False NaN."}},
          "float.", "on bar 0 (bar 1 with handle_na False).",
          "TA-Lib's TRANGE has no value on the first bar; with handle_na False the two agree on every bar."},
         {"Incr_fn_atr_e95e1c", bar_price, "Average true range",
@@ -231,16 +245,20 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
         {"Incr_fn_chaikin_money_flow_9acdd9", bar_price, "Chaikin money flow",
          "the sum of the money-flow volumes (((close - low) - (high - close)) / (high - low) x volume) over "
          "`length` bars divided by the sum of their volumes.",
-         {{"length", "the window; 20 when omitted or None."}}, "float, -1 to 1; NaN for a window without volume.",
+         {{"length", "the window; 20 when omitted or None."}},
+         "float, -1 to 1; NaN for a window without volume, 0 for one whose bars have no range.",
          "on bar length - 1 (19).", ""},
         {"Incr_fn_choppiness_index_8653e7", bar_price, "Choppiness index",
          "100 x log10(sum of the true ranges / (highest high - lowest low)) / log10(length), over `length` bars.",
-         {{"length", "the window; 14 when omitted or None (a length of 1 divides by zero)."}}, "float.",
+         {{"length", "the window; 14 when omitted or None (a length of 1 divides by zero)."}},
+         "float; NaN while the true ranges in the window are all 0.",
          "on bar length - 1 (13).", ""},
         {"Incr_fn_relative_vigor_index_1a0574", bar_price, "Relative vigor index",
          "the sum over `length` bars of the symmetric weighted average of close - open, divided by that of "
          "high - low.",
-         {{"length", "the window; 14 when omitted or None."}}, "float: the index line only (no signal line).",
+         {{"length", "the window; 14 when omitted or None."}},
+         "float: the index line only (no signal line); NaN over a window of bars without range, 0 over bars "
+         "that close at their open.",
          "on bar length + 2 (16).", ""},
         {"Incr_fn_advance_decline_ratio_ae185f", bar_price, "Advance/decline ratio",
          "among the last `length` bars, the number that closed at or above their open over the number that "
@@ -262,7 +280,9 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          "the simple average over `length` bars of divisor x change of hl2 x (high - low) / volume.",
          {{"length", "the window; 14 when omitted or None."},
           {"divisor", "the scale, an int; 10000 when omitted or None."}},
-         "float; a bar without volume gives an infinite or NaN value.", "on bar length (14).",
+         "float; a bar without volume gives an infinite or NaN movement (a NaN one counts as 0 in the average); "
+         "exactly 0 while hl2 does not change over the window.",
+         "on bar length (14).",
          "talipp's EMV agrees."},
         {"Incr_fn_elder_force_index_0c527a", bar_price, "Elder force index",
          "the exponential average (weight 2 / (length + 1)) of (close - previous close) x volume.",
@@ -274,12 +294,13 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          {{"fast_length", "the shortest window; 7 when omitted or None."},
           {"medium_length", "the middle window; 14 when omitted or None."},
           {"slow_length", "the longest window; 28 when omitted or None."}},
-         "float, 0 to 100.", "on bar slow_length (28).", ""},
+         "float, 0 to 100; NaN while the true ranges in one of the windows are all 0.", "on bar slow_length (28).",
+         ""},
         {"Incr_fn_volume_oscillator_9cdd9c", bar_price, "Volume oscillator",
          "100 x (EMA(volume, short_length) - EMA(volume, long_length)) / EMA(volume, long_length).",
          {{"short_length", "the length of the first average; 5 when omitted or None."},
           {"long_length", "the length of the second average; 10 when omitted or None."}},
-         "float.", "on bar long_length - 1 (9).", ""},
+         "float.", "on bar max(short_length, long_length) - 1 (9), once both averages have a value.", ""},
 
         // ---- Bands, channels and stops
         {"Incr_fn_bollinger_bands_6f6ef3", bands, "Bollinger bands",
@@ -315,11 +336,15 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          {{"src", "the middle of the bands, usually hl2 (high + low) / 2; NaN when omitted."},
           {"factor", "the width of the bands in average true ranges; a float with no default (NaN when "
                      "omitted), one value for the whole of collect."},
-          {"atr_period", "the length of the average true range; there is no default: without one the line is NaN."}},
+          {"atr_period", "the length of the average true range; there is no default: without one the average is "
+                         "NaN on every bar, the line is 0.0 on bar 0 and NaN after it (for positive closes), and "
+                         "the direction stays 1."}},
          "tuple (line, direction): the line as a float and the direction as an int, -1 for an up trend (line "
          "below the price) and 1 for a down trend.",
          "on bar atr_period - 1 (the first bar gives a line of 0 and the direction 1 while the average warms up).",
-         "talipp's SuperTrend starts its bands from 0 and agrees from the bar after the first value."},
+         "talipp's SuperTrend gives 0 on the first bar of the average and starts its bands one bar later, so for "
+         "some bars after that its line can lie on a looser band; once the bands of the two have met, they "
+         "agree."},
         {"Incr_fn_chande_kroll_stop_df5e32", bands, "Chande Kroll stop",
          "first stops at the highest high minus, and the lowest low plus, atr_coeff x ATR over atr_length bars; "
          "the stops are the highest of the first high stops and the lowest of the first low stops over "
@@ -328,8 +353,8 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
                          "or None."},
           {"atr_coeff", "the distance in average true ranges; 1.0 when omitted or None."},
           {"stop_length", "the window of the stops; 9 when omitted or None."}},
-         "tuple (high stop, low stop).", "on bar atr_length - 1 (9): the stop window skips the first stops of "
-                                         "the warm-up.",
+         "tuple (high stop, low stop).",
+         "on bar max(atr_length, stop_length) - 1 (9): the stop window skips the first stops of the warm-up.",
          "talipp waits for stop_length first stops; from then on the two agree."},
         {"Incr_fn_aroon_008e11", bands, "Aroon",
          "100 x (length - bars since the highest high) / length and the same for the lowest low, over a window "
@@ -341,7 +366,9 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
         {"Incr_fn_vortex_indicator_aaa47b", bands, "Vortex indicator",
          "the sums over `length` bars of |high - previous low| and of |low - previous high|, each divided by the "
          "sum of the true ranges.",
-         {{"length", "the window; 14 when omitted or None."}}, "tuple (plus, minus).", "on bar length (14).",
+         {{"length", "the window; 14 when omitted or None."}},
+         "tuple (plus, minus); infinite or NaN while the true ranges in the window are all 0.",
+         "on bar length (14).",
          "talipp's VTX agrees."},
 
         // ---- Composite oscillators
@@ -353,7 +380,8 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
           {"rsi_length", "the length of the RSI; 14 when omitted or None."},
           {"k", "the smoothing of %K; 3 when omitted or None."},
           {"d", "the smoothing of %D; 3 when omitted or None."}},
-         "tuple (k, d), each 0 to 100.",
+         "tuple (k, d), each 0 to 100. A NaN source makes the RSI NaN for a bar, and that bar's stochastic "
+         "counts as 0 in the %K average.",
          "%K on bar rsi_length + k (17), %D on bar rsi_length + k + d - 1 (19): the stochastic starts over the "
          "RSI values that exist.",
          "TA-Lib and talipp wait for a full window of RSI values; from then on talipp's k and d and TA-Lib's "
@@ -382,7 +410,9 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
           {"rsi_length", "the length of the RSI of the source; 3 when omitted or None."},
           {"up_down_length", "the length of the RSI of the streak; 2 when omitted or None."},
           {"roc_length", "the window of the percent rank; 100 when omitted or None."}},
-         "float, 0 to 100.", "on bar roc_length (100), when the percent rank has its window.", ""},
+         "float, 0 to 100; NaN on the bar of a NaN source and on the bar after it, whose rate of change is "
+         "missing.",
+         "on bar roc_length (100), when the percent rank has its window.", ""},
         {"Incr_fn_coppock_curve_493727", composite, "Coppock curve",
          "the weighted moving average over wma_length of ROC(src, long_roc_length) + ROC(src, short_roc_length).",
          {{"src", source},

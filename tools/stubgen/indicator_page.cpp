@@ -57,12 +57,18 @@ sma = Incr_fn_sma_efc602(ctx).collect(closes, 14)  # steps every remaining bar: 
   `Ctx` returns `[]`. Give each computation over the whole series its own `Ctx`.
 - `next(...)` computes the value of the context's current bar without moving it; `collect(...)` returns one
   value per bar it steps. In `collect` every float argument (and a condition) is a list indexed by bar
-  number; a list shorter than the bars gives NaN (or None) past its end.
+  number, except the `factor` of SuperTrend, one float for all bars; a list shorter than the bars gives
+  NaN (or None) past its end.
 - Arguments keep the numeric prefix of their names (`_14947_src`): spell it when passing them by keyword.
   A float argument left out is NaN; a length left out or None takes the default given below. Lengths are
   never checked.
 - NaN (or None, for integer and boolean results) means "no value yet". An average needs `length` values
   that are not NaN before its first value.
+- After that a NaN in a window counts as 0. A window whose values are all 0 (or NaN) sums to exactly 0,
+  so a ratio of such sums gives its zero case (0 / 0 is NaN) rather than rounding noise. An exponential
+  average is NaN on the bar of a NaN input and starts again on the next bar from the simple average of its
+  window, the value the SMA gives there. A window sum made infinite by an infinite value, or by values
+  that overflow together, is a number again once that value has left the window.
 
 The type stubs shipped with the wheel (`_lib-stubs`) carry the same text as docstrings.
 )";

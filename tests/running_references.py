@@ -1,0 +1,126 @@
+"""The running window sum and the exponential averages written out plainly in
+Python, one step at a time, in the library's order of operations: each both as
+the library keeps it now and as it kept it before (`mended=False`), so that
+property tests can show where the two differ and that they agree everywhere
+else, bit for bit."""
+
+import math
+
+import numpy
+
+NAN = math.nan
+
+
+def nz(value):
+    return 0.0 if math.isnan(value) else value
+
+
+def divide(numerator, denominator):
+    """IEEE division: a non-zero value over zero is infinite, 0 / 0 is NaN."""
+    with numpy.errstate(divide="ignore", invalid="ignore"):
+        return float(numpy.float64(numerator) / numpy.float64(denominator))
+
+
+class WindowSum:
+    """The window sum over one series that grows by one value per step.
+
+    Mended: a window whose terms are all 0 or NaN sums to exactly 0 (the
+    running sum keeps its residue for the windows after it), and a sum
+    that is not finite is taken afresh, oldest first, once the value that made
+    it so (an infinity, or the newest term when finite terms overflowed) has
+    left the window; a rebuild that overflows again waits for the window's
+    newest value. Before (`mended=False`): the plain running sum, rebuilt only
+    once an infinite input had left the window, and never again after that."""
+
+    def __init__(self, mended=True):
+        self.mended = mended
+        self.total = 0.0
+        self.valid = 0
+        self.nonzero_at = 0
+        self.nonfinite_since = 0
+
+    def advance(self, series, length):
+        """One step; `series` already holds the step's value. The sum, or NaN
+        while fewer than `length` numbers have come."""
+        size = len(series)
+        value = series[-1]
+        self.valid += value == value
+        if nz(value) != 0.0:
+            self.nonzero_at = size
+        dropped = series[size - 1 - length] if 0 <= length < size else NAN
+        was_finite = math.isfinite(self.total)
+        self.total = nz(value) + self.total
+        self.total = self.total - nz(dropped)
+        if not math.isfinite(self.total):
+            if (self.mended and was_finite) or math.isinf(value):
+                self.nonfinite_since = size
+            if self.nonfinite_since and length >= 1 and size - self.nonfinite_since >= length:
+                self.total = 0.0
+                for j in reversed(range(min(length, size))):
+                    self.total = nz(series[size - 1 - j]) + self.total
+                self.nonfinite_since = size if self.mended and not math.isfinite(self.total) else 0
+        if length >= 1 and self.valid < length:
+            return NAN
+        if self.mended and length >= 1 and self.nonzero_at + length <= size:
+            return 0.0
+        return self.total
+
+    def average(self, series, length):
+        return divide(self.advance(series, length), length)
+
+
+def simple_averages(values, length, mended=True):
+    window, series, averages = WindowSum(mended), [], []
+    for value in values:
+        series.append(value)
+        averages.append(window.average(series, length))
+    return averages
+
+
+class ExponentialAverage:
+    """The exponential (alpha 2 / (L + 1)) or Wilder's (alpha 1 / L) average of
+    a positive length, seeded by the simple average. Mended: the seed follows
+    the window on every step, so after a NaN result the average starts again
+    from the simple average of the current window. Before: the seed advanced
+    only on the steps that read it, and a restart resumed from its stale sum."""
+
+    def __init__(self, wilder=False, mended=True):
+        self.wilder = wilder
+        self.mended = mended
+        self.seed = WindowSum(mended)
+        self.bars = 0
+        self.previous = NAN
+
+    def advance(self, series, length):
+        self.bars += 1
+        average = self.seed.average(series, length) if self.mended else None
+        if self.bars < length or self.previous != self.previous:
+            result = average if self.mended else self.seed.average(series, length)
+        else:
+            alpha = 1.0 / length if self.wilder else 2.0 / (length + 1.0)
+            result = (1.0 - alpha) * self.previous + alpha * series[-1]
+        self.previous = result
+        return result
+
+
+def exponential_averages(values, length, wilder=False, mended=True):
+    average, series, results = ExponentialAverage(wilder, mended), [], []
+    for value in values:
+        series.append(value)
+        results.append(average.advance(series, length))
+    return results
+
+
+def relative_strength(values, length, mended=True):
+    """Wilder's RSI over the changes of `values`, as the library forms it."""
+    up, down = ExponentialAverage(True, mended), ExponentialAverage(True, mended)
+    gains, losses, results = [], [], []
+    for index, value in enumerate(values):
+        previous = values[index - 1] if index else NAN
+        rise, fall = value - previous, previous - value
+        gains.append(NAN if math.isnan(rise) else max(rise, 0.0))
+        losses.append(NAN if math.isnan(fall) else max(fall, 0.0))
+        average_gain = up.advance(gains, length)
+        average_loss = down.advance(losses, length)
+        results.append(100.0 - divide(100.0, 1.0 + divide(average_gain, average_loss)))
+    return results
