@@ -36,10 +36,13 @@ def test_the_quickstart_reads_a_download_given_on_the_command_line(tmp_path):
     assert "100 bars of 1D from mine.csv, 2023-01-02 to 2023-05-19; sanity check: (True, None)" in out
 
 
-def test_the_sweep_runs_every_pair_on_every_symbol():
-    out = run_example("sweep.py")
-    assert out.startswith("144 backtests (12 symbols x 12 parameter pairs, 750 daily bars each) on ")
-    assert "The best pair per symbol:" in out and "SYM11" in out
+def test_the_sweep_runs_every_pair_on_every_symbol_whatever_the_number_of_processes():
+    one, two = run_example("sweep.py", "1"), run_example("sweep.py", "2")
+    assert one.startswith("1536 backtests (24 symbols x 64 parameter pairs, 2520 daily bars each) on 1 process in ")
+    assert two.startswith("1536 backtests (24 symbols x 64 parameter pairs, 2520 daily bars each) on 2 processes in ")
+    assert "The best pair per symbol:" in one and "SYM23" in one
+    # The processes share the work, not the results: everything after the timing line is the same.
+    assert one.split("\n", 1)[1] == two.split("\n", 1)[1]
 
 
 def test_the_bundled_data_is_what_the_seeded_script_makes(tmp_path, monkeypatch):
