@@ -2,11 +2,10 @@
 the seeded script makes."""
 
 import importlib.util
-import re
 import subprocess
 import sys
 
-from conftest import ROOT
+from conftest import ROOT, readme_scripts
 
 EXAMPLES = ROOT / "examples"
 
@@ -58,11 +57,8 @@ def test_the_bundled_data_is_what_the_seeded_script_makes(tmp_path, monkeypatch)
 
 
 def test_the_readme_code_on_your_data_runs(monkeypatch):
-    readme = (ROOT / "README.md").read_text()
-    section = readme[readme.index("## Your data"):readme.index("## Many symbols")]
-    code = "\n".join(re.findall(r"```python\n(.*?)```", section, re.S))
     monkeypatch.chdir(ROOT)
     namespace = {}
-    exec(compile(code, "README.md", "exec"), namespace)  # noqa: S102 - our own README
+    exec(compile(readme_scripts()["your_data.py"], "README.md", "exec"), namespace)  # noqa: S102 - our own README
     assert len(namespace["bars"]) == 300 and namespace["ok"]
     assert list(namespace["trades"].columns)[:2] == ["entry_time", "entry_price"] and len(namespace["trades"]) > 0

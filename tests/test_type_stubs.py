@@ -5,6 +5,7 @@ against the modules at run time (mypy's stubtest) and against a user's script.""
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import sysconfig
@@ -12,7 +13,7 @@ import textwrap
 
 import pytest
 
-from conftest import ROOT
+from conftest import ROOT, readme_scripts
 
 GENERATED = [
     "stubs/kovalt_core-stubs/__init__.pyi",
@@ -165,3 +166,60 @@ def test_mypy_infers_and_rejects_what_a_user_writes(fresh_environment, tmp_path)
         cwd=tmp_path,
     )
     assert sorted(mypy_findings(result.stdout)) == sorted(expected_findings(USER_SCRIPT)), result.stdout
+
+
+# ---- The README's code and the array inputs, as a user's type checker sees them
+# (the stubs installed beside the modules; pandas typed by pandas-stubs)
+
+ARRAY_INPUTS = textwrap.dedent(
+    """
+    import numpy as np
+    import pandas as pd
+
+    import _lib
+    from kovalt_core import Ctx, Ohlcv
+
+
+    def averages(bars: Ohlcv, frame: pd.DataFrame) -> list[bool | None]:
+        fast: list[float] = _lib.Incr_fn_sma_efc602(Ctx(bars)).collect(np.asarray(bars.close), 10)
+        slow: list[float] = _lib.Incr_fn_sma_efc602(Ctx(bars)).collect(frame["close"], 30)
+        _lib.Incr_fn_ema_2a53d4(Ctx(bars)).collect(range(5), 3)
+        return _lib.Incr_fn_crossover_90b170(Ctx(bars)).collect(np.array(fast), pd.Series(slow))
+    """
+)
+
+# A str is a sequence, but not of floats, and has no __array__.
+REFUSED_INPUT = "import _lib\nfrom kovalt_core import Ctx\n_lib.Incr_fn_sma_efc602(Ctx()).collect('1.5', 3)\n"
+
+
+def type_check(checker, paths, tmp_path):
+    if checker == "mypy":
+        command = [sys.executable, "-m", "mypy", "--strict", "--no-error-summary", "--cache-dir",
+                   str(tmp_path / "cache"), "--config-file", os.devnull]
+    else:
+        if shutil.which("node") is None:
+            pytest.skip("pyright runs on node, which is not installed")
+        command = [sys.executable, "-m", "pyright", "--pythonpath", sys.executable]
+    return subprocess.run([*command, *map(str, paths)], capture_output=True, text=True, cwd=tmp_path)
+
+
+def test_the_readme_has_its_snippets():
+    assert set(readme_scripts()) == {"usage.py", "your_data.py"}
+
+
+@pytest.mark.parametrize("checker", ["mypy", "pyright"])
+def test_the_readme_snippets_and_array_inputs_pass_the_type_checkers(checker, tmp_path):
+    paths = []
+    for name, script in [*readme_scripts().items(), ("array_inputs.py", ARRAY_INPUTS)]:
+        paths.append(tmp_path / name)
+        paths[-1].write_text(script, encoding="utf-8")
+    result = type_check(checker, paths, tmp_path)
+    assert result.returncode == 0, result.stdout + result.stderr
+
+
+@pytest.mark.parametrize("checker", ["mypy", "pyright"])
+def test_the_type_checkers_refuse_a_str_for_a_list_of_floats(checker, tmp_path):
+    path = tmp_path / "refused.py"
+    path.write_text(REFUSED_INPUT, encoding="utf-8")
+    result = type_check(checker, [path], tmp_path)
+    assert result.returncode != 0 and "refused.py:3" in result.stdout.replace(" - error", ""), result.stdout
