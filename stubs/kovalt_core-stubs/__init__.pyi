@@ -286,7 +286,7 @@ class SymKind:
         own text.
         """
     def __repr__(self) -> builtins.str:
-        """The constructor form: "Stock", or "Other(\"text\")"."""
+        """The same text as str()."""
     @staticmethod
     def from_str(kind: builtins.str) -> SymKind:
         """The kind that a lower-case text names ("stock", "crypto", ...); any other text, "Stock"
@@ -328,9 +328,10 @@ class Ohlcv:
         """A new empty series with the Unknown period."""
     @property
     def timeframe(self) -> Timeframe:
-        """The period of the bars. Unknown until set; a backtest, `duration`, annualisation and
-        resampling without alignment need a period with a length of time. Setting it changes it
-        for every handle on the series.
+        """The period of the bars. Unknown until set, never guessed from the times; a Backtest
+        without `annualization_factor`, Ctx.annualization_factor and resampling without alignment
+        need a period with a length of time. Setting it changes it for every handle on the
+        series.
         """
     @timeframe.setter
     def timeframe(self, timeframe: Timeframe) -> None: ...

@@ -111,7 +111,7 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"SymKind.periods", "Trading days per year for the annualisation: 365.0 for Crypto, 252.0 for every other kind."},
         {"SymKind.__str__", "The text form: \"stock\", \"future\", \"option\", \"forex\", \"crypto\", \"unknown\", "
                             "or an Other's own text."},
-        {"SymKind.__repr__", "The constructor form: \"Stock\", or \"Other(\\\"text\\\")\"."},
+        {"SymKind.__repr__", "The same text as str()."},
         {"SymKind.from_str",
          "The kind that a lower-case text names (\"stock\", \"crypto\", ...); any other text, \"Stock\" included, "
          "gives Other holding the text. Never raises for the text."},
@@ -132,9 +132,9 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "bar i (negative counts from the end) or None out of range; iteration gives copies of the bars."},
         {"Ohlcv.__new__", "A new empty series with the Unknown period."},
         {"Ohlcv.timeframe",
-         "The period of the bars. Unknown until set; a backtest, `duration`, annualisation and resampling "
-         "without alignment need a period with a length of time. Setting it changes it for every handle on the "
-         "series."},
+         "The period of the bars. Unknown until set, never guessed from the times; a Backtest without "
+         "`annualization_factor`, Ctx.annualization_factor and resampling without alignment need a period with "
+         "a length of time. Setting it changes it for every handle on the series."},
         {"Ohlcv.open_time", "A new list of the bars' open times (UTC datetimes), None where a bar has none."},
         {"Ohlcv.close_time", "A new list of the bars' close times (UTC datetimes), None where a bar has none."},
         {"Ohlcv.open", "A new list of the bars' opens, in series order (NaN stays NaN)."},
