@@ -2,6 +2,7 @@
 tools/stubgen, checked in, and checked here against what the generator writes now,
 against the modules at run time (mypy's stubtest) and against a user's script."""
 
+import ast
 import os
 import pathlib
 import re
@@ -56,6 +57,24 @@ def test_names_declared_only_in_the_description_stay_out_of_the_stub():
     assert not hasattr(kovalt_core, "Box") and not hasattr(kovalt_core.Ohlcv, "read_csv")
     # Setters are property setters, not methods.
     assert "py_set_" not in stub and "@open.setter" in stub
+
+
+def test_every_class_member_and_function_of_kovalt_core_has_a_docstring_in_its_stub():
+    tree = ast.parse((ROOT / "stubs/kovalt_core-stubs/__init__.pyi").read_text(encoding="utf-8"))
+
+    def needs_docstring(method, owner):
+        # A property's setter shares the getter's docstring; an enumeration's slots are alike in every one.
+        is_setter = any(ast.unparse(decorator).endswith(".setter") for decorator in method.decorator_list)
+        is_enum_slot = owner.name == "TradeDirection" and method.name in {"__int__", "__eq__", "__ne__"}
+        return not (is_setter or is_enum_slot)
+
+    undocumented = [node.name for node in tree.body
+                    if isinstance(node, (ast.ClassDef, ast.FunctionDef)) and not ast.get_docstring(node)]
+    for owner in (node for node in tree.body if isinstance(node, ast.ClassDef)):
+        undocumented += [f"{owner.name}.{method.name}" for method in owner.body
+                         if isinstance(method, ast.FunctionDef) and needs_docstring(method, owner)
+                         and not ast.get_docstring(method)]
+    assert undocumented == []
 
 
 def test_every_indicator_is_on_the_page_once():
@@ -208,18 +227,11 @@ def test_the_readme_has_its_snippets():
 
 
 @pytest.mark.parametrize("checker", ["mypy", "pyright"])
-def test_the_readme_snippets_and_array_inputs_pass_the_type_checkers(checker, tmp_path):
-    paths = []
-    for name, script in [*readme_scripts().items(), ("array_inputs.py", ARRAY_INPUTS)]:
-        paths.append(tmp_path / name)
-        paths[-1].write_text(script, encoding="utf-8")
-    result = type_check(checker, paths, tmp_path)
-    assert result.returncode == 0, result.stdout + result.stderr
-
-
-@pytest.mark.parametrize("checker", ["mypy", "pyright"])
-def test_the_type_checkers_refuse_a_str_for_a_list_of_floats(checker, tmp_path):
-    path = tmp_path / "refused.py"
-    path.write_text(REFUSED_INPUT, encoding="utf-8")
-    result = type_check(checker, [path], tmp_path)
-    assert result.returncode != 0 and "refused.py:3" in result.stdout.replace(" - error", ""), result.stdout
+def test_the_readme_snippets_and_array_inputs_pass_the_type_checkers_and_a_str_does_not(checker, tmp_path):
+    scripts = {**readme_scripts(), "array_inputs.py": ARRAY_INPUTS, "refused.py": REFUSED_INPUT}
+    for name, script in scripts.items():
+        (tmp_path / name).write_text(script, encoding="utf-8")
+    result = type_check(checker, [tmp_path / name for name in scripts], tmp_path)
+    # mypy: "refused.py:3: error: ..."; pyright: "  /.../refused.py:3:31 - error: ..."
+    errors = set(re.findall(r"(\w+\.py):(\d+)(?::\d+)?(?::| -) error", result.stdout))
+    assert errors == {("refused.py", "3")}, result.stdout + result.stderr
