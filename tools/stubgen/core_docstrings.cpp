@@ -8,7 +8,8 @@
 namespace kovalt::stubgen {
 namespace {
 
-constexpr std::string_view maker = "A period of `value` units; `value` is an int from 0 up (OverflowError when negative).";
+constexpr std::string_view maker =
+    "A period of `value` units; `value` is an int from 0 up (OverflowError when negative).";
 
 } // namespace
 
@@ -108,7 +109,8 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"SymKind",
          "The kind of an instrument: Stock, Future, Option, Forex, Crypto, Unknown, or Other with a text of its "
          "own."},
-        {"SymKind.periods", "Trading days per year for the annualisation: 365.0 for Crypto, 252.0 for every other kind."},
+        {"SymKind.periods",
+         "Trading days per year for the annualisation: 365.0 for Crypto, 252.0 for every other kind."},
         {"SymKind.__str__", "The text form: \"stock\", \"future\", \"option\", \"forex\", \"crypto\", \"unknown\", "
                             "or an Other's own text."},
         {"SymKind.__repr__", "The same text as str()."},
@@ -157,8 +159,9 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"Ohlcv.copy",
          "A second handle on the same series: no bar is copied, and a change through either is seen through "
          "both. `head(len(o))` makes an independent copy."},
-        {"Ohlcv.extend", "Appends copies of all of `other`'s bars; this period stays. `o.extend(o)` raises RuntimeError; "
-                         "`o.extend(o.copy())` doubles the series."},
+        {"Ohlcv.extend",
+         "Appends copies of all of `other`'s bars; this period stays. `o.extend(o)` raises RuntimeError; "
+         "`o.extend(o.copy())` doubles the series."},
         {"Ohlcv.resample",
          "A new independent series with the bars merged into bars of `timeframe` (earliest open, latest close, "
          "highest high, lowest low, summed volume), labelled with that period.\n\nWith `align_utc` the buckets "
@@ -271,7 +274,8 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "A backtest on the cursor of `ctx` (shared: stepping either steps both).\n\n`initial_capital`: the "
          "starting equity (not checked: 0, negative or NaN give meaningless results). "
          "`process_orders_on_close`: fill each order at the close of the bar it was made on instead of the next "
-         "bar's open. `debug`: print a line per applied signal. `risk_free_rate`: a per-bar rate subtracted from the mean return in the ratios; None is 0. "
+         "bar's open. `debug`: print a line per applied signal. `risk_free_rate`: a per-bar rate subtracted from "
+         "the mean return in the ratios; None is 0. "
          "`annualization_factor`: bars per year for the Sharpe and Sortino ratios, which are scaled by its "
          "square root; None takes ctx.annualization_factor (24-hour days, so give it for intraday stock bars, "
          "e.g. 252 * 6.5 * 60 / 5 for 5-minute bars).\n\nRaises RuntimeError when the Sym has no min_tick or "
@@ -388,7 +392,8 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"OhlcvBar.low", "The lowest price of the bar; NaN when unset."},
         {"OhlcvBar.close", "The last price of the bar; NaN when unset."},
         {"OhlcvBar.volume", "The volume traded during the bar; NaN when unset."},
-        {"OhlcvBar.__str__", "A text such as \"OhlcvBar { open_time: Some(2024-01-01T00:00:00Z), ..., volume: 1000.0 }\"."},
+        {"OhlcvBar.__str__",
+         "A text such as \"OhlcvBar { open_time: Some(2024-01-01T00:00:00Z), ..., volume: 1000.0 }\"."},
         {"OhlcvBar.__repr__", "The same text as str()."},
         {"OhlcvBar.merge",
          "A new bar spanning both: the open time and open of the earlier-opening bar, the close time and close "

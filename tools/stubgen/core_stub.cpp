@@ -59,7 +59,8 @@ public:
     }
 
     void check_all_taken() const {
-        if (!unused_.empty()) fatal("core_docstrings.cpp documents " + unused_.begin()->first + ", which the stub lacks");
+        if (unused_.empty()) return;
+        fatal("core_docstrings.cpp documents " + unused_.begin()->first + ", which the stub lacks");
     }
 
 private:
