@@ -29,8 +29,9 @@ $(VENV)/.ready: pyproject.toml
 
 # make's builds of the extension keep a folder of their own (scikit-build-core
 # fills in {cache_tag}): a `pip install .` from another environment builds in
-# another folder and leaves this one's objects in place for the next make.
-PIP_BUILD := CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) SKBUILD_BUILD_DIR=build/make-venv/{cache_tag}
+# another folder and leaves this one's objects in place for the next make. The
+# tests that build a wheel get the same folder.
+PIP_BUILD := CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) SKBUILD_BUILD_DIR=$(abspath build)/make-venv/{cache_tag}
 
 install: venv
 	$(PIP_BUILD) $(PY) -m pip install --quiet --no-build-isolation --no-deps .
@@ -57,7 +58,7 @@ cpp-tests: build/cpp/build.ninja
 	build/cpp/kovalt_cpp_tests
 
 pytest: install cpp-tests stub-tools
-	KOVALT_PROBE_DIR=$(abspath build/cpp/probe) $(PY) -m pytest -q tests
+	$(PIP_BUILD) KOVALT_PROBE_DIR=$(abspath build/cpp/probe) $(PY) -m pytest -q tests
 
 # The sanitized extension is not installed: the tests import it, and _lib.py
 # beside it, from its build tree. The interpreter is not built with the
@@ -81,7 +82,7 @@ sanitize: $(SANITIZE_DIR)/build.ninja
 	$(VENV)/bin/cmake --build $(SANITIZE_DIR) --target kovalt_core kovalt_cpp_tests kovalt_probe -j $(JOBS)
 	cp src/modules/_lib.py $(SANITIZE_DIR)/
 	ASAN_OPTIONS=detect_leaks=1 $(SANITIZE_DIR)/kovalt_cpp_tests
-	$(SANITIZE_ENV) PYTHONPATH=$(abspath $(SANITIZE_DIR)) KOVALT_PROBE_DIR=$(abspath $(SANITIZE_DIR)/probe) \
+	$(SANITIZE_ENV) $(PIP_BUILD) PYTHONPATH=$(abspath $(SANITIZE_DIR)) KOVALT_PROBE_DIR=$(abspath $(SANITIZE_DIR)/probe) \
 		$(PY) -m pytest -q -p no:cacheprovider --capture=sys tests
 
 FUZZ_SECONDS ?= 60
