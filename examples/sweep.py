@@ -1,6 +1,15 @@
 """A parameter sweep over many symbols, one process per core: the quickstart's
-moving-average crossover with every pair of lengths in a grid, on a dozen
+moving-average crossover with every pair of lengths in a grid, on two dozen
 made-up stocks (seeded random walks, see examples/make_sample_data.py).
+
+    python examples/sweep.py [PROCESSES]
+
+runs the sweep on PROCESSES worker processes (every core when omitted). A
+process costs some milliseconds to start and to be handed its frame, and one
+backtest of ten years of daily bars a fraction of one: the grid is sized so
+that each worker has well over a tenth of a second of work and the pool pays
+off (`python examples/sweep.py 1` is the baseline to compare with). A smaller
+sweep is faster in one process.
 
 The library's objects (bars, contexts, indicators, backtests) do not pickle,
 so a worker is given a pandas frame and builds its own Ohlcv from it. The
@@ -11,6 +20,7 @@ the same function runs on a Dask or Ray cluster unchanged (see the README).
 import concurrent.futures
 import itertools
 import os
+import sys
 import time
 
 import pandas as pd
@@ -20,10 +30,10 @@ from kovalt_core import Backtest, Ctx, Signal
 from make_sample_data import daily_download_rows
 from pandas_quickstart import bars_from_frame, library_columns, stock
 
-SYMBOLS = [f"SYM{number:02d}" for number in range(12)]
-DAYS = 750  # three years of trading days
-FAST_LENGTHS = [5, 10, 20]
-SLOW_LENGTHS = [30, 50, 100, 200]
+SYMBOLS = [f"SYM{number:02d}" for number in range(24)]
+DAYS = 2520  # ten years of trading days
+FAST_LENGTHS = [5, 10, 15, 20, 25, 30, 40, 50]
+SLOW_LENGTHS = [60, 80, 100, 120, 150, 180, 200, 250]
 
 
 def download_for(number):
@@ -57,8 +67,8 @@ def sweep_symbol(ticker, frame, fast_lengths, slow_lengths):
 
 
 def main():
+    workers = int(sys.argv[1]) if len(sys.argv) > 1 else os.cpu_count() or 1
     frames = {ticker: library_columns(download_for(number)) for number, ticker in enumerate(SYMBOLS)}
-    workers = os.cpu_count() or 1
     started = time.perf_counter()
     with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
         futures = [pool.submit(sweep_symbol, ticker, frame, FAST_LENGTHS, SLOW_LENGTHS)
@@ -66,7 +76,7 @@ def main():
         results = pd.DataFrame([row for future in futures for row in future.result()])
     elapsed = time.perf_counter() - started
     print(f"{len(results)} backtests ({len(SYMBOLS)} symbols x {len(FAST_LENGTHS) * len(SLOW_LENGTHS)} parameter "
-          f"pairs, {DAYS} daily bars each) on {workers} processes in {elapsed:.2f} s")
+          f"pairs, {DAYS} daily bars each) on {workers} process{'es' if workers > 1 else ''} in {elapsed:.2f} s")
 
     print("\nMean net profit in % of the initial capital, by fast (rows) and slow (columns) length:")
     table = results.pivot_table(index="fast", columns="slow", values="net_profit_pct", aggfunc="mean")

@@ -2,11 +2,24 @@ import gc
 import importlib.util
 import os
 import pathlib
+import re
 import threading
 
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+
+def readme_scripts():
+    """The Python blocks of the README, one script per section, named after it ("your_data.py"): a section's
+    blocks go on from one another."""
+    text = (ROOT / "README.md").read_text(encoding="utf-8")
+    scripts = {}
+    for section in re.split(r"^## ", text, flags=re.MULTILINE)[1:]:
+        blocks = re.findall(r"```python\n(.*?)```", section, flags=re.DOTALL)
+        if blocks:
+            scripts[re.sub(r"\W+", "_", section.splitlines()[0].lower()).strip("_") + ".py"] = "\n".join(blocks)
+    return scripts
 
 
 @pytest.fixture(scope="session")

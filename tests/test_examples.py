@@ -2,11 +2,10 @@
 the seeded script makes."""
 
 import importlib.util
-import re
 import subprocess
 import sys
 
-from conftest import ROOT
+from conftest import ROOT, readme_scripts
 
 EXAMPLES = ROOT / "examples"
 
@@ -36,10 +35,13 @@ def test_the_quickstart_reads_a_download_given_on_the_command_line(tmp_path):
     assert "100 bars of 1D from mine.csv, 2023-01-02 to 2023-05-19; sanity check: (True, None)" in out
 
 
-def test_the_sweep_runs_every_pair_on_every_symbol():
-    out = run_example("sweep.py")
-    assert out.startswith("144 backtests (12 symbols x 12 parameter pairs, 750 daily bars each) on ")
-    assert "The best pair per symbol:" in out and "SYM11" in out
+def test_the_sweep_runs_every_pair_on_every_symbol_whatever_the_number_of_processes():
+    one, two = run_example("sweep.py", "1"), run_example("sweep.py", "2")
+    assert one.startswith("1536 backtests (24 symbols x 64 parameter pairs, 2520 daily bars each) on 1 process in ")
+    assert two.startswith("1536 backtests (24 symbols x 64 parameter pairs, 2520 daily bars each) on 2 processes in ")
+    assert "The best pair per symbol:" in one and "SYM23" in one
+    # The processes share the work, not the results: everything after the timing line is the same.
+    assert one.split("\n", 1)[1] == two.split("\n", 1)[1]
 
 
 def test_the_bundled_data_is_what_the_seeded_script_makes(tmp_path, monkeypatch):
@@ -55,11 +57,8 @@ def test_the_bundled_data_is_what_the_seeded_script_makes(tmp_path, monkeypatch)
 
 
 def test_the_readme_code_on_your_data_runs(monkeypatch):
-    readme = (ROOT / "README.md").read_text()
-    section = readme[readme.index("## Your data"):readme.index("## Many symbols")]
-    code = "\n".join(re.findall(r"```python\n(.*?)```", section, re.S))
     monkeypatch.chdir(ROOT)
     namespace = {}
-    exec(compile(code, "README.md", "exec"), namespace)  # noqa: S102 - our own README
+    exec(compile(readme_scripts()["your_data.py"], "README.md", "exec"), namespace)  # noqa: S102 - our own README
     assert len(namespace["bars"]) == 300 and namespace["ok"]
     assert list(namespace["trades"].columns)[:2] == ["entry_time", "entry_price"] and len(namespace["trades"]) > 0

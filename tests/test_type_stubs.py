@@ -2,9 +2,11 @@
 tools/stubgen, checked in, and checked here against what the generator writes now,
 against the modules at run time (mypy's stubtest) and against a user's script."""
 
+import ast
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import sysconfig
@@ -12,7 +14,7 @@ import textwrap
 
 import pytest
 
-from conftest import ROOT
+from conftest import ROOT, readme_scripts
 
 GENERATED = [
     "stubs/kovalt_core-stubs/__init__.pyi",
@@ -55,6 +57,24 @@ def test_names_declared_only_in_the_description_stay_out_of_the_stub():
     assert not hasattr(kovalt_core, "Box") and not hasattr(kovalt_core.Ohlcv, "read_csv")
     # Setters are property setters, not methods.
     assert "py_set_" not in stub and "@open.setter" in stub
+
+
+def test_every_class_member_and_function_of_kovalt_core_has_a_docstring_in_its_stub():
+    tree = ast.parse((ROOT / "stubs/kovalt_core-stubs/__init__.pyi").read_text(encoding="utf-8"))
+
+    def needs_docstring(method, owner):
+        # A property's setter shares the getter's docstring; an enumeration's slots are alike in every one.
+        is_setter = any(ast.unparse(decorator).endswith(".setter") for decorator in method.decorator_list)
+        is_enum_slot = owner.name == "TradeDirection" and method.name in {"__int__", "__eq__", "__ne__"}
+        return not (is_setter or is_enum_slot)
+
+    undocumented = [node.name for node in tree.body
+                    if isinstance(node, (ast.ClassDef, ast.FunctionDef)) and not ast.get_docstring(node)]
+    for owner in (node for node in tree.body if isinstance(node, ast.ClassDef)):
+        undocumented += [f"{owner.name}.{method.name}" for method in owner.body
+                         if isinstance(method, ast.FunctionDef) and needs_docstring(method, owner)
+                         and not ast.get_docstring(method)]
+    assert undocumented == []
 
 
 def test_every_indicator_is_on_the_page_once():
@@ -165,3 +185,53 @@ def test_mypy_infers_and_rejects_what_a_user_writes(fresh_environment, tmp_path)
         cwd=tmp_path,
     )
     assert sorted(mypy_findings(result.stdout)) == sorted(expected_findings(USER_SCRIPT)), result.stdout
+
+
+# ---- The README's code and the array inputs, as a user's type checker sees them
+# (the stubs installed beside the modules; pandas typed by pandas-stubs)
+
+ARRAY_INPUTS = textwrap.dedent(
+    """
+    import numpy as np
+    import pandas as pd
+
+    import _lib
+    from kovalt_core import Ctx, Ohlcv
+
+
+    def averages(bars: Ohlcv, frame: pd.DataFrame) -> list[bool | None]:
+        fast: list[float] = _lib.Incr_fn_sma_efc602(Ctx(bars)).collect(np.asarray(bars.close), 10)
+        slow: list[float] = _lib.Incr_fn_sma_efc602(Ctx(bars)).collect(frame["close"], 30)
+        _lib.Incr_fn_ema_2a53d4(Ctx(bars)).collect(range(5), 3)
+        return _lib.Incr_fn_crossover_90b170(Ctx(bars)).collect(np.array(fast), pd.Series(slow))
+    """
+)
+
+# A str is a sequence, but not of floats, and has no __array__.
+REFUSED_INPUT = "import _lib\nfrom kovalt_core import Ctx\n_lib.Incr_fn_sma_efc602(Ctx()).collect('1.5', 3)\n"
+
+
+def type_check(checker, paths, tmp_path):
+    if checker == "mypy":
+        command = [sys.executable, "-m", "mypy", "--strict", "--no-error-summary", "--cache-dir",
+                   str(tmp_path / "cache"), "--config-file", os.devnull]
+    else:
+        if shutil.which("node") is None:
+            pytest.skip("pyright runs on node, which is not installed")
+        command = [sys.executable, "-m", "pyright", "--pythonpath", sys.executable]
+    return subprocess.run([*command, *map(str, paths)], capture_output=True, text=True, cwd=tmp_path)
+
+
+def test_the_readme_has_its_snippets():
+    assert set(readme_scripts()) == {"usage.py", "your_data.py"}
+
+
+@pytest.mark.parametrize("checker", ["mypy", "pyright"])
+def test_the_readme_snippets_and_array_inputs_pass_the_type_checkers_and_a_str_does_not(checker, tmp_path):
+    scripts = {**readme_scripts(), "array_inputs.py": ARRAY_INPUTS, "refused.py": REFUSED_INPUT}
+    for name, script in scripts.items():
+        (tmp_path / name).write_text(script, encoding="utf-8")
+    result = type_check(checker, [tmp_path / name for name in scripts], tmp_path)
+    # mypy: "refused.py:3: error: ..."; pyright: "  /.../refused.py:3:31 - error: ..."
+    errors = set(re.findall(r"(\w+\.py):(\d+)(?::\d+)?(?::| -) error", result.stdout))
+    assert errors == {("refused.py", "3")}, result.stdout + result.stderr

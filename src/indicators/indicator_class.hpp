@@ -200,7 +200,7 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
                 reserve(count);
                 results = py::Ref::steal(py::check(PyList_New(static_cast<Py_ssize_t>(count))));
             };
-            for_each_remaining_bar(self, make_list, [&](const CurrentBar& bar, std::uint64_t index) {
+            for_each_remaining_bar(self, make_list, [&](const CurrentBar& bar, [[maybe_unused]] std::uint64_t index) {
                 PyObject* item = py::to_python(Def::step(self.state, bar, CollectArgument<Args>::at(args, index)...));
                 if (item == nullptr) {
                     py::set_result_failure();

@@ -310,7 +310,7 @@ template <>
 struct FromPython<FloatColumn> {
     static bool convert(PyObject* object, FloatColumn& out);
     static FloatColumn absent(const Default&) { return {}; }
-    static PythonType python_type() { return sequence_type(FromPython<double>::python_type()); }
+    static PythonType python_type() { return float_column_type(); }
 };
 
 // An object of one of our classes, copied out under a shared borrow that is

@@ -52,6 +52,17 @@ inline PythonType generic_type(std::string_view head, std::initializer_list<Pyth
 inline PythonType optional_type(const PythonType& item) { return generic_type("typing.Optional", {item}, {"typing"}); }
 inline PythonType sequence_type(const PythonType& item) { return generic_type("typing.Sequence", {item}, {"typing"}); }
 inline PythonType list_type(const PythonType& item) { return generic_type("builtins.list", {item}, {"builtins"}); }
+// What `collect` reads as a column of floats: a sequence of floats, or an
+// array of numbers (a NumPy array, a pandas Series) through a protocol that
+// the stubs declare themselves, so that no stub imports NumPy.
+inline constexpr std::string_view float_array_protocol = "_FloatArray";
+inline constexpr std::string_view stub_protocol_module = "<declared in the stub>";
+inline PythonType float_column_type() {
+    return generic_type("typing.Union",
+                        {sequence_type(builtin_type("float")),
+                         {std::string(float_array_protocol), {std::string(stub_protocol_module)}}},
+                        {"typing"});
+}
 inline PythonType iterator_type(const PythonType& item) { return generic_type("typing.Iterator", {item}, {"typing"}); }
 inline PythonType mapping_type(const PythonType& key, const PythonType& value) {
     return generic_type("typing.Mapping", {key, value}, {"typing"});

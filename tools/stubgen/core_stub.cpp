@@ -4,9 +4,12 @@
 // ("py_set_<name>") becomes the setter of its property; a name that the
 // description declares but the module lacks at run time is left out, since a
 // stub that promised it would let a type checker accept a call that fails.
+// Every class, member and function carries its docstring from
+// core_docstrings.cpp.
 #include "stubgen.hpp"
 
 #include "base/error.hpp"
+#include "core_docstrings.hpp"
 #include "py/type_description.hpp"
 #include "stub_text.hpp"
 
@@ -37,6 +40,33 @@ Description read_description() {
     return description;
 }
 
+// The docstrings by name; each is taken once, and one left over names
+// nothing in the module.
+class Docstrings {
+public:
+    Docstrings() {
+        for (const CoreDocstring& entry : core_docstrings()) {
+            if (!unused_.emplace(entry.name, entry.text).second) fatal("two docstrings of " + std::string(entry.name));
+        }
+    }
+
+    std::string_view take(const std::string& name) {
+        auto found = unused_.find(name);
+        if (found == unused_.end()) fatal("kovalt_core's " + name + " has no docstring in core_docstrings.cpp");
+        const std::string_view text = found->second;
+        unused_.erase(found);
+        return text;
+    }
+
+    void check_all_taken() const {
+        if (unused_.empty()) return;
+        fatal("core_docstrings.cpp documents " + unused_.begin()->first + ", which the stub lacks");
+    }
+
+private:
+    std::map<std::string, std::string_view> unused_;
+};
+
 class CoreStubWriter {
 public:
     explicit CoreStubWriter(const LiveModule& module) : module_(module), description_(read_description()) {}
@@ -55,12 +85,14 @@ public:
             } else if (name == "_get_core_version") {
                 // The version functions have no records.
                 imports_.need(py::builtin_type("str"));
-                body += def_line("", name, Receiver::none, {}, "builtins.str");
+                body += documented_def("", name, Receiver::none, {}, "builtins.str", docstrings_.take(name));
             } else {
                 fatal("kovalt_core has " + name + " at run time, but its description has no record of it");
             }
         }
-        return std::string(generated_note) + "\n" + imports_.lines() + "\n" + all_list(names) + body;
+        docstrings_.check_all_taken();
+        return std::string(generated_note) + "\n" + imports_.lines() + "\n" + imports_.declarations() +
+               all_list(names) + body;
     }
 
 private:
@@ -83,7 +115,7 @@ private:
 
     std::string function_text(const std::string& name, const std::vector<py::ParameterDescription>& params,
                               py::PythonTypeOf result) {
-        return def_line("", name, Receiver::none, params_of(params), type_text(result));
+        return documented_def("", name, Receiver::none, params_of(params), type_text(result), docstrings_.take(name));
     }
 
     std::string class_text(const py::ClassRecord& record) {
@@ -95,14 +127,16 @@ private:
 
         // No class of the module can be subclassed.
         imports_.need("typing");
-        std::string text = "@typing.final\nclass " + name + ":\n";
+        std::string text = "@typing.final\nclass " + name + ":\n" + docstring(docstrings_.take(name));
         std::string members;
         if (methods.constructor()) {
-            members += def_line("    ", "__new__", Receiver::cls, params_of(*methods.constructor()), name);
+            members += documented_def("    ", "__new__", Receiver::cls, params_of(*methods.constructor()), name,
+                                      member_docstring(name, "__new__"));
         }
         for (const py::PropertyDescription& property : methods.properties()) {
-            members += "    @property\n" +
-                       def_line("    ", property.name, Receiver::self, {}, type_text(property.type));
+            members += "    @property\n" + documented_def("    ", property.name, Receiver::self, {},
+                                                          type_text(property.type),
+                                                          member_docstring(name, property.name));
             if (const py::MethodDescription* setter = find_method(methods, "py_set_" + property.name)) {
                 members += "    @" + property.name + ".setter\n" +
                            def_line("    ", property.name, Receiver::self, params_of(setter->params), "None");
@@ -113,10 +147,11 @@ private:
             if (!module_.has_member(name, method.name)) continue; // declared only
             const bool is_static = method.kind == py::MethodKind::static_method;
             if (is_static) members += "    @staticmethod\n";
-            members += def_line("    ", method.name, is_static ? Receiver::none : Receiver::self,
-                                params_of(method.params), type_text(method.result));
+            members += documented_def("    ", method.name, is_static ? Receiver::none : Receiver::self,
+                                      params_of(method.params), type_text(method.result),
+                                      member_docstring(name, method.name));
         }
-        return text + (members.empty() ? "    ...\n" : members);
+        return text + members;
     }
 
     // An enumeration: its variants are objects of the class, compared by
@@ -125,7 +160,7 @@ private:
         const std::string name(record.name());
         imports_.need("builtins");
         imports_.need("typing");
-        std::string text = "@typing.final\nclass " + name + ":\n";
+        std::string text = "@typing.final\nclass " + name + ":\n" + docstring(docstrings_.take(name));
         for (const std::string& variant : record.variants()) {
             text += "    " + variant + ": typing.ClassVar[" + name + "]\n";
         }
@@ -163,8 +198,13 @@ private:
         }
     }
 
+    std::string_view member_docstring(const std::string& owner, const std::string& member) {
+        return docstrings_.take(owner + "." + member);
+    }
+
     const LiveModule& module_;
     Description description_;
+    Docstrings docstrings_;
     Imports imports_;
 };
 

@@ -56,7 +56,8 @@ std::string indicator_docstring(const IndicatorDescription& description, bool ta
 
 bool takes_lists(const IndicatorClass& indicator) {
     for (const py::ParamOutline& param : indicator.collect.params) {
-        if (param.type().text.starts_with("typing.Sequence[")) return true;
+        const std::string type = param.type().text;
+        if (type.starts_with("typing.Sequence[") || type == py::float_column_type().text) return true;
     }
     return false;
 }
@@ -107,7 +108,7 @@ public:
         if (next_class != classes.size()) fatal("the indicator table has classes that _lib lacks at run time");
         std::string header = std::string(generated_note) + "\n" + imports_.lines() + "\n";
         for (const std::string& name : core_names_) header += "from kovalt_core import " + name + "\n";
-        return header + "\n" + all_list(names) + body;
+        return header + "\n" + imports_.declarations() + all_list(names) + body;
     }
 
 private:

@@ -29,7 +29,7 @@ std::string def_line(std::string_view indent, std::string_view name, Receiver re
 std::string Imports::lines() const {
     std::string text;
     for (const std::string& module : modules_) {
-        if (module == py::described_module) continue;
+        if (module == py::described_module || module == py::stub_protocol_module) continue;
         text += "import " + module;
         // pandas ships no type information: a checker without pandas-stubs
         // takes its types as Any rather than failing on the import.
@@ -37,6 +37,16 @@ std::string Imports::lines() const {
         text += "\n";
     }
     return text;
+}
+
+std::string Imports::declarations() const {
+    if (!modules_.contains(std::string(py::stub_protocol_module))) return "";
+    // A private name: stubtest leaves alone what the module lacks at run time
+    // only when it is private.
+    return "class " + std::string(py::float_array_protocol) + "(typing.Protocol):\n" +
+           docstring("An array of numbers read in place of a list of floats: a NumPy array, a pandas Series.") +
+           "    def __array__(self) -> typing.Any: ...\n"
+           "    def __len__(self) -> builtins.int: ...\n\n";
 }
 
 namespace {
@@ -55,7 +65,8 @@ std::string wrapped(std::string_view line, std::size_t width) {
         if (end == std::string_view::npos) end = line.size();
         const std::string_view word = line.substr(start, end - start);
         if (!line_start && column + 1 + word.size() > width) {
-            made += "\n" + std::string(hanging, ' ');
+            made += '\n';
+            made.append(hanging, ' ');
             column = hanging;
             line_start = true;
         }
@@ -73,27 +84,39 @@ std::string wrapped(std::string_view line, std::size_t width) {
 
 } // namespace
 
-std::string docstring(std::string_view text) {
+std::string docstring(std::string_view text, std::size_t indent) {
     while (text.ends_with('\n')) text.remove_suffix(1);
-    std::string made = "    \"\"\"";
+    const std::string margin(indent, ' ');
+    // A single line that fits keeps its quotes on it.
+    if (text.find('\n') == std::string_view::npos && indent + text.size() + 6 <= 100) {
+        return margin + "\"\"\"" + std::string(text) + "\"\"\"\n";
+    }
+    std::string made = margin + "\"\"\"";
     std::size_t start = 0;
     bool first = true;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view line = text.substr(start, end - start);
-        std::string body = wrapped(line, first ? 100 - 7 : 100 - 4);
-        // Every line of the body sits four spaces in, under the quotes.
+        std::string body = wrapped(line, first ? 100 - indent - 3 : 100 - indent);
+        // Every line of the body sits under the quotes.
         for (std::size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at + 1)) {
-            body.insert(at + 1, "    ");
+            body.insert(at + 1, margin);
         }
-        if (!first && !line.empty()) made += "    ";
+        if (!first && !line.empty()) made += margin;
         made += body + "\n";
         first = false;
         start = end + 1;
     }
-    made += "    \"\"\"\n";
+    made += margin + "\"\"\"\n";
     return made;
+}
+
+std::string documented_def(std::string_view indent, std::string_view name, Receiver receiver,
+                           const std::vector<StubParam>& params, std::string_view result, std::string_view text) {
+    std::string line = def_line(indent, name, receiver, params, result);
+    line.resize(line.size() - std::string_view(" ...\n").size());
+    return line + "\n" + docstring(text, indent.size() + 4);
 }
 
 std::string all_list(const std::vector<std::string>& names) {

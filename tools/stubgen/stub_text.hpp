@@ -33,13 +33,21 @@ public:
     void need(const py::PythonType& type) { modules_.insert(type.modules.begin(), type.modules.end()); }
     void need(std::string_view module) { modules_.emplace(module); }
     std::string lines() const;
+    // The protocols that the types name and the stub declares itself, each
+    // followed by a blank line.
+    std::string declarations() const;
 
 private:
     std::set<std::string> modules_;
 };
 
-// A docstring of a class body, indented by four spaces.
-std::string docstring(std::string_view text);
+// A docstring indented by `indent` spaces (four in a class body, eight in a
+// method's), wrapped to lines of at most 100 columns.
+std::string docstring(std::string_view text, std::size_t indent = 4);
+
+// A def line whose body is a docstring instead of "...".
+std::string documented_def(std::string_view indent, std::string_view name, Receiver receiver,
+                           const std::vector<StubParam>& params, std::string_view result, std::string_view text);
 
 // "__all__ = [...]", one name a line.
 std::string all_list(const std::vector<std::string>& names);
