@@ -60,6 +60,7 @@ def test_indexing_popping_and_iteration():
 @pytest.mark.parametrize(
     "index, refused",
     [(2**31 - 1, None), (-(2**31), None), (2**31, "greater than maximum"), (-(2**31) - 1, "less than minimum")],
+    ids=["2**31 - 1", "-2**31", "2**31", "-2**31 - 1"],
 )
 def test_the_index_is_a_signed_32_bit_int(index, refused):
     series = Ohlcv.from_bars(hourly_bars(2))
@@ -164,6 +165,7 @@ def test_sort_reverse_clear():
         (True, [2, 1, 0], [2, 1, 0]),
         (True, [0, 1, 1], [0, 1, 2]),  # already in order: left as it is
     ],
+    ids=["ascending", "descending", "strictly descending", "in order"],
 )
 def test_sort_of_equal_open_times(ascending, hours, expected):
     series = Ohlcv.from_bars([OhlcvBar(open_time=START + dt.timedelta(hours=h), close=i) for i, h in enumerate(hours)])
