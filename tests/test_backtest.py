@@ -553,6 +553,23 @@ def test_signal_dict_keys_count_from_the_first_step(steps_before, fill_bar):
     assert backtest.ctx.bar_index == 4
 
 
+class BarNumber:
+    """A key that is not equal to the int it names: its own dict entry."""
+
+    def __init__(self, number):
+        self.number = number
+
+    def __index__(self):
+        return self.number
+
+
+@pytest.mark.parametrize("first, later", [(1, BarNumber(1)), (BarNumber(1), 1)], ids=["int first", "int later"])
+def test_signal_dict_keys_naming_the_same_bar_keep_the_later_one(first, later):
+    backtest = make_backtest(flat(4))
+    backtest.signal_dict({first: Signal.Size(1.0), later: Signal.Size(5.0)})
+    assert [(t.size, t.entry.fill_bar_index) for t in backtest.trades] == [(5.0, 2)]
+
+
 @pytest.mark.parametrize(
     "signals, error, message",
     [

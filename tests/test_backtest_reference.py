@@ -5,7 +5,7 @@ every equity value, trade, sum and metric agrees to the bit."""
 import datetime as dt
 import math
 
-from hypothesis import given, settings
+from hypothesis import example, given, settings
 from hypothesis import strategies as st
 
 import kovalt_core
@@ -161,8 +161,19 @@ def reference_for(setup):
                              setup["process_orders_on_close"])
 
 
+def fixed_run(min_qty, min_tick, price, signals):
+    """One signal list over flat bars, a bar more than signals."""
+    setup = {"bars": [(price, price)] * (len(signals) + 1), "min_tick": min_tick, "min_qty": min_qty,
+             "initial_capital": 1000.0, "process_orders_on_close": False}
+    return setup, True, signals + [None]
+
+
 @settings(max_examples=400, deadline=None)
 @given(run=runs())
+# Whole lots of 100: -1.5 lots round up to -1, as halves below two steps do.
+@example(run=fixed_run(100.0, 0.01, 10.0, [Signal.Size(-150.0), Signal.Size(150.0)]))
+# From 2^52 steps on a size is kept as given (BTC_USD's steps: 1.29e18 steps of 1e-6).
+@example(run=fixed_run(1e-6, 1.0, 30000.0, [Signal.Size(-1291364905030.569)]))
 def test_engine_agrees_with_the_reference_to_the_bit(run):
     setup, by_list, plan = run
     backtest = make_backtest(setup)

@@ -48,6 +48,23 @@ def test_equity_fraction_without_a_usable_price_makes_no_order(close, signal, ca
     assert all(math.isfinite(value) for value in backtest.equity_list + [backtest.position_size])
 
 
+@pytest.mark.parametrize(
+    "capital, prices, order",
+    [
+        (0.0, [(10.0, 10.0)] * 4, 1.0),  # nothing to start with, a long held at cost
+        (100.0, [(10.0, 10.0), (10.0, 10.0), (20.0, 20.0), (20.0, 20.0)], -10.0),  # a short that lost it all
+    ],
+    ids=["no capital", "wiped out"],
+)
+def test_equity_fraction_at_an_equity_of_zero_makes_no_order(capital, prices, order):
+    # Sized against an equity of 0 the target would be flat: the fraction
+    # would close the position instead of making no order.
+    backtest = daily_stock_backtest(prices, initial_capital=capital)
+    backtest.signal_list([Signal.Size(order), None, Signal.EquityPct(0.5), None])
+    assert backtest.equity_list[2] == 0.0
+    assert (backtest.position_size, backtest.closed_trades) == (order, [])
+
+
 # ---------------------------------------------------------------------------
 # Sizes and fractions that are not finite, or not finite on the grid, are
 # refused up front
@@ -196,6 +213,16 @@ def positions_along(seed, bars=60):
 def test_position_is_the_sum_of_the_open_trades_at_every_bar(seed):
     for backtest, _ in positions_along(seed):
         assert backtest.position_size == fold(t.size for t in backtest.open_trades)
+
+
+def test_close_all_of_a_position_just_below_2_52_steps_leaves_nothing_open():
+    # BTC_USD's steps. 4388091482.325317 is just below 2^52 steps of 1e-6: the
+    # order rounds to ...318, and rounding the CloseAll's -...318 once more
+    # would give -...319 and leave a short of one step open.
+    backtest = daily_stock_backtest([(30000.0, 30000.0)] * 3, min_tick=1.0, min_qty=1e-6)
+    backtest.signal_list([Signal.Size(4388091482.325317), Signal.CloseAll(), None])
+    assert [trade.size for trade in backtest.closed_trades] == [4388091482.325318]
+    assert (backtest.open_trades, backtest.position_size) == ([], 0.0)
 
 
 @pytest.mark.parametrize("seed", range(4))

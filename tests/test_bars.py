@@ -82,10 +82,18 @@ def test_a_zone_with_daylight_saving_is_refused_at_every_date(in_london, month):
     assert str(raised.value) == "expected datetime.timezone.utc"
 
 
+class NoOffset(dt.tzinfo):
+    """A zone that knows no offset: a datetime in it is as good as one without a zone."""
+
+    def utcoffset(self, time):
+        return None
+
+
 @pytest.mark.parametrize(
     "value, error, message",
     [
         (dt.datetime(2024, 1, 1), TypeError, "argument 'open_time': expected a datetime with non-None tzinfo"),
+        (at(tz=NoOffset()), TypeError, "argument 'open_time': expected a datetime with non-None tzinfo"),
         (at(tz=dt.timezone(dt.timedelta(hours=1))), ValueError, "expected datetime.timezone.utc"),
         (at(tz=zoneinfo.ZoneInfo("Europe/Paris")), ValueError, "expected datetime.timezone.utc"),
         ("2024-01-01", TypeError, "argument 'open_time': 'str' object cannot be converted to 'PyDateTime'"),

@@ -9,7 +9,7 @@ import weakref
 
 import numpy
 import pytest
-from hypothesis import given, settings
+from hypothesis import example, given, settings
 from hypothesis import strategies as st
 
 import _lib
@@ -245,6 +245,9 @@ def bit_pattern(values):
     bars=st.integers(0, 30),
     length=st.sampled_from([None, 1, 2, 5]),
 )
+# Views of float64 values at their stride: every other one, and backwards.
+@example(dtype="<f8", raw=[1.0, 2.0, 3.0, 4.0, 5.0, 6.0], step=2, bars=3, length=1)
+@example(dtype="<f8", raw=[1.0, 2.0, 3.0, 4.0, 5.0, 6.0], step=-1, bars=6, length=1)
 def test_collect_reads_an_array_in_place_as_the_item_by_item_conversion_reads_it(dtype, raw, step, bars, length):
     # A NumPy array (any supported kind, strided or reversed views included)
     # gives the results its items give one by one through a tuple, which takes

@@ -57,6 +57,20 @@ def test_indexing_popping_and_iteration():
     assert closes(series) == [11.5]
 
 
+@pytest.mark.parametrize(
+    "index, refused",
+    [(2**31 - 1, None), (-(2**31), None), (2**31, "greater than maximum"), (-(2**31) - 1, "less than minimum")],
+    ids=["2**31 - 1", "-2**31", "2**31", "-2**31 - 1"],
+)
+def test_the_index_is_a_signed_32_bit_int(index, refused):
+    series = Ohlcv.from_bars(hourly_bars(2))
+    if refused is None:
+        assert series[index] is None
+    else:
+        with pytest.raises(OverflowError, match=f"^signed integer is {refused}$"):
+            series[index]
+
+
 def test_handles_share_the_series_and_results_do_not():
     series = Ohlcv.from_bars(hourly_bars(3))
     shared, also_shared = series.copy(), series.ref()
@@ -139,6 +153,24 @@ def test_sort_reverse_clear():
     series.timeframe = Timeframe.Hours(1)
     series.clear()
     assert len(series) == 0 and str(series.timeframe) == "1h"
+
+
+@pytest.mark.parametrize(
+    "ascending, hours, expected",
+    [
+        # Only a strictly descending run is reversed as a whole: equal open
+        # times keep their order here.
+        (True, [2, 2, 1], [2, 0, 1]),
+        (False, [1, 1, 2], [2, 0, 1]),
+        (True, [2, 1, 0], [2, 1, 0]),
+        (True, [0, 1, 1], [0, 1, 2]),  # already in order: left as it is
+    ],
+    ids=["ascending", "descending", "strictly descending", "in order"],
+)
+def test_sort_of_equal_open_times(ascending, hours, expected):
+    series = Ohlcv.from_bars([OhlcvBar(open_time=START + dt.timedelta(hours=h), close=i) for i, h in enumerate(hours)])
+    series.sort(ascending)
+    assert closes(series) == expected
 
 
 def test_columns_and_sanity_check():
@@ -301,6 +333,16 @@ def test_from_pandas_reads_every_utc_zone(zone):
     assert series.close == [1.0, 2.0, 3.0] and math.isnan(series[0].open)
 
 
+@pytest.mark.parametrize("unit, step", [("s", "7s"), ("ms", "1001ms"), ("us", "1000001us"), ("ns", "1001us")])
+def test_from_pandas_reads_a_utc_column_at_its_unit(unit, step):
+    # Read in place from the column's counts (parquet files and
+    # .dt.as_unit("ms") give milliseconds).
+    times = pandas.Series(pandas.date_range(START, periods=3, freq=step, tz="UTC")).dt.as_unit(unit)
+    assert str(times.dtype) == f"datetime64[{unit}, UTC]"
+    series = Ohlcv.from_pandas(pandas.DataFrame({"open_time": times, "close": [1.0, 2.0, 3.0]}))
+    assert series.open_time == [time.to_pydatetime() for time in times]
+
+
 def test_from_pandas_refuses_other_offsets():
     frame = pandas.DataFrame({"open_time": pandas.date_range("2024-01-01", periods=2, freq="h", tz="Europe/Paris")})
     with pytest.raises(ValueError) as raised:
@@ -314,8 +356,11 @@ def test_from_pandas_refuses_other_offsets():
 
 @pytest.mark.parametrize("start", ["2024-01-01", "2024-07-01"], ids=["winter", "summer"])
 @pytest.mark.parametrize("as_list", [False, True], ids=["frame", "list"])
-def test_from_pandas_refuses_a_zone_with_daylight_saving_in_every_season(start, as_list):
-    times = pandas.date_range(start, periods=2, freq="h", tz="Europe/London")
+@pytest.mark.parametrize(
+    "zone", ["Europe/London", dt.timezone(dt.timedelta(hours=2))], ids=["daylight saving", "fixed UTC+2"]
+)
+def test_from_pandas_refuses_a_zone_that_is_not_utc_in_every_season(start, as_list, zone):
+    times = pandas.date_range(start, periods=2, freq="h", tz=zone)
     source = Columns(open_time=list(times)) if as_list else pandas.DataFrame({"open_time": times})
     with pytest.raises(ValueError) as raised:
         Ohlcv.from_pandas(source)

@@ -113,6 +113,25 @@ def test_report_after_trades_shows_figures_and_a_chart(capfd):
     assert chart[0].endswith(" 1050.0") and chart[14].endswith(" 1000.0")
 
 
+def printed_chart(backtest, capfd):
+    backtest.display()
+    return capfd.readouterr().out.splitlines()[-16:]
+
+
+def test_the_chart_is_of_the_net_equity(capfd):
+    # A long left open over swinging prices moves the equity, not the net
+    # equity: the chart is the one of a backtest that never traded.
+    closes = [100.0, 100.0, 120.0, 80.0, 130.0, 70.0]
+    holding = backtest_over(closes)
+    holding.signal_list([Signal.Size(10)] + [None] * 5)
+    assert len(holding.open_trades) == 1 and len(set(holding.equity_list)) > 3
+    idle = backtest_over(closes)
+    idle.signal_list([None] * 6)
+    chart = printed_chart(holding, capfd)
+    assert chart == printed_chart(idle, capfd)
+    assert chart[0].endswith(" 1000.0") and chart[14].endswith(" 1000.0")
+
+
 # Bought 10 at 100, sold at 90 (-100); bought 10 at 90, sold at 95 (+50).
 LOSING_TRADE = (
     [100.0, 100.0, 90.0, 90.0, 95.0, 95.0],

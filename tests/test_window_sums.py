@@ -7,7 +7,7 @@ stays the same to the bit."""
 
 import math
 
-from hypothesis import given, settings
+from hypothesis import example, given, settings
 from hypothesis import strategies as st
 import pytest
 
@@ -121,6 +121,9 @@ values_with_infinities = st.lists(
 @settings(max_examples=400, deadline=None)
 @given(values=values_with_infinities, lengths=st.lists(st.integers(1, 6), min_size=1, max_size=3),
        data=st.data())
+# The sum taken afresh adds oldest first: (0.1 + 0.2) + 0.3 is 0.6000000000000001,
+# whose third is 0x1.999999999999bp-3; newest first gives 0.6. One length draws nothing.
+@example(values=[INF, 0.1, 0.2, 0.3], lengths=[3], data=None)
 def test_window_sum_matches_the_reference_and_keeps_every_finite_value(values, lengths, data):
     # One length for the run, or a length that changes from call to call.
     per_step = [lengths[0]] * len(values) if len(lengths) == 1 else \

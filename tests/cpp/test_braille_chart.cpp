@@ -129,6 +129,24 @@ TEST(chart_draws_a_line_between_two_points) {
              rising_line_32x4 + " 0.0..3.0\n1.0         32.0");
 }
 
+// A segment whose dots fall exactly half way between two dot rows: from dot
+// (0, 3) to dot (30, 0) (x = 31 of 1 to 32; y 0 to 1) each step along x goes
+// 3 / 30 of a dot row, so x = 5, 15 and 25 are half way. Halves go away from
+// the start: the row is 3 - round(x / 10), halves up, so 3 for x = 0..4, 2 for
+// 5..14, 1 for 15..24, 0 for 25..30. Added to the frame:
+//   c0 41 | 80 = C1; c1 40 | 88 = C8; c2 40 | 20 = 60; c3 45 | 20 = 65;
+//   c4 04 | A8 = AC; c5 04 | 20 = 24; c6 45 | 20 = 65; c7 04 | 98 = 9C;
+//   c8 02 | 10 = 12; c9 43 | 10 = 53; c10 02 | 98 = 9A; c11 02 | 10 = 12;
+//   c12 43 | 08 = 4B; c13 01 | 88 = 89; c14 01 | 08 = 09; c15 41 | 88 = C9.
+// Drawn from its other end the halves go the other way, to the dots of the
+// rising line (rows 3 for x = 0..5, 2 for 6..15, 1 for 16..25, 0 for 26..31).
+TEST(chart_rounds_half_a_dot_away_from_the_start_of_a_segment) {
+    CHECK_EQ(render(32, 4, 1.0f, 32.0f, {{{1.0f, 0.0f}, {31.0f, 1.0f}}}),
+             "⣁⣈⡠⡥⢬⠤⡥⢜⠒⡓⢚⠒⡋⢉⠉⣉ 0.0..1.0\n1.0         32.0");
+    CHECK_EQ(render(32, 4, 1.0f, 32.0f, {{{31.0f, 1.0f}, {1.0f, 0.0f}}}),
+             rising_line_32x4 + " 0.0..1.0\n1.0         32.0");
+}
+
 // A flat series on a 32 x 8 canvas (two lines): with no y scale its dots go to
 // the middle dot row, (8 - 1) / 2 = 3.5, rounded up to 4, the top dot row of
 // the second line (0x01 left, 0x08 right in every character).
