@@ -343,11 +343,13 @@ def test_to_pandas_of_an_empty_series():
 
 
 def test_to_pandas_of_a_year_python_cannot_hold_raises():
-    series = Ohlcv.from_bars([OhlcvBar(dt.datetime(1, 6, 1, tzinfo=UTC), None, 1, 1, 1, 1, 1)])
-    resampled = series.resample(Timeframe.Years(5), True)  # the five-year cell starts in year 0
-    assert str(resampled[0]).startswith("OhlcvBar { open_time: Some(0000-01-01T00:00:00Z)")
+    # datetime64[s] holds year 0, which a Python datetime does not.
+    times = pandas.Series(numpy.array(["0000-06-01"], dtype="datetime64[s]")).dt.tz_localize("UTC")
+    series = Ohlcv.from_pandas(pandas.DataFrame({"open_time": times, "close_time": [None], "open": [1.0],
+                                                 "high": [1.0], "low": [1.0], "close": [1.0], "volume": [1.0]}))
+    assert str(series[0]).startswith("OhlcvBar { open_time: Some(0000-06-01T00:00:00Z)")
     with pytest.raises(ValueError):
-        resampled.to_pandas()
+        series.to_pandas()
 
 
 @pytest.mark.parametrize("seconds", [9_500_000_000_000, -9_500_000_000_000])  # years 302,000 and -299,000

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "base/text.hpp"
 #include "backtest/metrics.hpp"
 #include "market/ohlcv.hpp"
@@ -231,16 +232,21 @@ void Backtest::reserve_bars(std::uint64_t count) {
 // what the bar-open hook read: fill_on_close() is the hook without it.
 //
 // The run reads the bars in place under one shared lock of the series: no
-// Python code runs meanwhile, so nothing can change the series, and nothing in
-// the loop reads it through another handle. The context is stepped by the
-// stepping rule against the same bars.
+// Python code runs meanwhile but the signal handlers that the interrupt check
+// runs between two bars, which the series refuses every change (and the
+// backtest every access), so nothing can change the series, and nothing in the loop reads it through
+// another handle. The context is stepped by the stepping rule against the
+// same bars. A run that Ctrl-C stops leaves the bars it stepped stepped and
+// their signals applied, as an error on a later bar would.
 void Backtest::run_signals(const SignalSchedule& schedule) {
     for (const auto& [position, signal] : schedule.signals) check_signal(signal);
     reserve_bars(schedule.length);
     const OhlcvReader* reader = ctx.read([](const Ctx& context) { return context.ohlcv.get(); });
     auto run = [&](std::span<const OhlcvBar> bars) {
         auto next_signal = schedule.signals.begin();
+        InterruptPoll interrupt_poll; // Ctrl-C stops the run between two bars
         for (std::uint64_t position = 0; position < schedule.length; ++position) {
+            interrupt_poll.step();
             const std::optional<std::uint64_t> index = ctx.write([&](Ctx& context) -> std::optional<std::uint64_t> {
                 const std::uint64_t candidate = context.is_initialized ? context.bar_index + 1 : 0;
                 if (candidate >= bars.size()) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "base/error.hpp"
 #include "base/huge_pages.hpp"
+#include "base/interrupt.hpp"
 #include "base/text.hpp"
 
 namespace kovalt {
@@ -204,27 +205,50 @@ std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns) {
 
 // ---- Sort and sanity check --------------------------------------------------
 
+namespace {
+
+bool opens_earlier(const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() < b.open_time(); }
+bool opens_later(const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() > b.open_time(); }
+
+} // namespace
+
+SortWork sort_work(std::span<const OhlcvBar> bars, bool ascending) {
+    const auto in_order = ascending ? &opens_earlier : &opens_later;
+    if (std::is_sorted(bars.begin(), bars.end(), in_order)) return SortWork::none;
+    // Strictly the other way round: reversing is exact and linear.
+    const bool strictly_opposite =
+        std::adjacent_find(bars.begin(), bars.end(), [in_order](const OhlcvBar& a, const OhlcvBar& b) {
+            return !in_order(b, a);
+        }) == bars.end();
+    return strictly_opposite ? SortWork::reverse : SortWork::full;
+}
+
 void sort_bars(std::span<OhlcvBar> bars, bool ascending) {
-    const auto earlier = [](const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() < b.open_time(); };
-    const auto later = [](const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() > b.open_time(); };
-    const auto sort_with = [bars](auto in_order) {
-        if (std::is_sorted(bars.begin(), bars.end(), in_order)) return;
-        // Strictly the other way round: reversing is exact and linear.
-        const bool strictly_opposite =
-            std::adjacent_find(bars.begin(), bars.end(), [in_order](const OhlcvBar& a, const OhlcvBar& b) {
-                return !in_order(b, a);
-            }) == bars.end();
-        if (strictly_opposite) {
-            std::reverse(bars.begin(), bars.end());
-            return;
-        }
-        // Introsort: in place, no allocation, O(n log n) comparisons at worst.
-        std::sort(bars.begin(), bars.end(), in_order);
-    };
+    switch (sort_work(bars, ascending)) {
+    case SortWork::none: return;
+    case SortWork::reverse: std::reverse(bars.begin(), bars.end()); return;
+    case SortWork::full: break;
+    }
+    // Introsort: in place, no allocation, O(n log n) comparisons at worst.
     if (ascending) {
-        sort_with(earlier);
+        std::sort(bars.begin(), bars.end(), &opens_earlier);
     } else {
-        sort_with(later);
+        std::sort(bars.begin(), bars.end(), &opens_later);
+    }
+}
+
+void sort_bars_fully(std::span<OhlcvBar> bars, bool ascending) {
+    InterruptPoll interrupt_poll;
+    if (ascending) {
+        std::sort(bars.begin(), bars.end(), [&](const OhlcvBar& a, const OhlcvBar& b) {
+            interrupt_poll.step();
+            return opens_earlier(a, b);
+        });
+    } else {
+        std::sort(bars.begin(), bars.end(), [&](const OhlcvBar& a, const OhlcvBar& b) {
+            interrupt_poll.step();
+            return opens_later(a, b);
+        });
     }
 }
 
@@ -280,11 +304,16 @@ std::vector<OhlcvBar> resample_by_count(std::span<const OhlcvBar> bars, std::uin
     std::vector<OhlcvBar> result;
     result.reserve(bars.size() / count + (bars.size() % count != 0 ? 1 : 0));
     std::size_t start = 0;
+    InterruptPoll interrupt_poll;
     while (start < bars.size()) {
         // Written to avoid start + count, which a huge count would overflow.
         const std::size_t end = bars.size() - start <= count ? bars.size() : start + count;
         OhlcvBar bucket = bars[start];
-        for (std::size_t i = start + 1; i < end; ++i) bucket = bucket.merge(bars[i]);
+        interrupt_poll.step();
+        for (std::size_t i = start + 1; i < end; ++i) {
+            interrupt_poll.step();
+            bucket = bucket.merge(bars[i]);
+        }
         result.push_back(bucket);
         start = end;
     }
@@ -301,7 +330,9 @@ std::vector<OhlcvBar> resample_by_duration(std::span<const OhlcvBar> bars, Durat
     };
     OhlcvBar bucket = bars[0];
     Instant anchor = open_time_of(bars[0]);
+    InterruptPoll interrupt_poll;
     for (std::size_t i = 1; i < bars.size(); ++i) {
+        interrupt_poll.step();
         const Instant open_time = open_time_of(bars[i]);
         // A bar that opens before the anchor (unsorted input) joins the bucket
         // too; the merge rule then gives the bucket its earlier open.
@@ -415,6 +446,23 @@ Instant cell_end(Instant key, Timeframe timeframe) {
     return Instant{static_cast<std::int64_t>(end), 0};
 }
 
+// A time that resampling makes (a grid cell's start as open time, a Days or
+// Hours cell's end as close time) that Python's datetime cannot hold would
+// give a bar whose times cannot be read back: the resample fails instead,
+// naming the bar that opened the bucket. Times the bars already had pass.
+void check_made_times(const OhlcvBar& bucket, Instant key, const OhlcvBar& first_bar, std::size_t first_index,
+                      Timeframe timeframe) {
+    const auto refuse = [&](const char* what, Instant time) {
+        fatal("bar " + std::to_string(first_index) + " starts a bucket that would " + what + " " + instant_text(time) +
+              ", outside the years " + std::to_string(earliest_datetime_year) + " to " +
+              std::to_string(latest_datetime_year) + " that a Python datetime holds");
+    };
+    if (!within_datetime_years(key) && first_bar.open_time() != key) refuse("open at", key);
+    const bool close_time_made = timeframe.kind == Timeframe::Kind::Days || timeframe.kind == Timeframe::Kind::Hours;
+    const OptionalInstant close_time = bucket.close_time();
+    if (close_time_made && close_time && !within_datetime_years(*close_time)) refuse("close at", *close_time);
+}
+
 } // namespace
 
 constexpr std::size_t resample_prefetch_distance = 16; // bars
@@ -422,12 +470,15 @@ constexpr std::size_t resample_prefetch_distance = 16; // bars
 std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timeframe timeframe) {
     std::vector<OhlcvBar> result;
     if (bars.empty()) return result;
+    std::size_t bucket_first = 0; // the bar that opened the bucket
     const auto finish = [&](OhlcvBar& bucket, Instant key) {
         set_bucket_close_time(bucket, key, timeframe);
+        check_made_times(bucket, key, bars[bucket_first], bucket_first, timeframe);
         result.push_back(bucket);
     };
     Instant key = aligned_key(bars[0], 0, timeframe);
     OhlcvBar bucket = bars[0];
+    InterruptPoll interrupt_poll;
     // The key never lies after the bar's own open time, so the bucket keeps it
     // and its first bar's open through every later merge.
     bucket.set_open_time(key);
@@ -444,6 +495,7 @@ std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timef
         double low = bucket.low;
         double volume = bucket.volume;
         for (; i < bars.size(); ++i) {
+            interrupt_poll.step();
             // A pass this light outruns the hardware's own prefetching of
             // 64-byte bars across 4 KiB pages: asked for a kilobyte ahead.
             if (bars.size() - i > resample_prefetch_distance) {
@@ -477,6 +529,7 @@ std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timef
             key = bar_key;
             bucket = bars[i];
             bucket.set_open_time(key);
+            bucket_first = i;
         }
         ++i;
     }

@@ -145,6 +145,14 @@ std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns);
 // one strictly in the opposite order is simply reversed.
 void sort_bars(std::span<OhlcvBar> bars, bool ascending);
 
+// The two steps of sort_bars apart, for a series that sorts a copy while its
+// lock is free (ArcOhlcv::sort): which work the bars need, then the full sort,
+// which polls for Ctrl-C as it compares (interrupted, the bars are left in an
+// order of no use). The same comparisons as sort_bars, so the same order.
+enum class SortWork : std::uint8_t { none, reverse, full };
+SortWork sort_work(std::span<const OhlcvBar> bars, bool ascending);
+void sort_bars_fully(std::span<OhlcvBar> bars, bool ascending);
+
 // None when every bar passes, else the report of the first failing bar:
 // "bar[3 | Some(2024-01-01T03:00:00Z) | None]: close_time <= open_time, ...".
 std::optional<std::string> sanity_check_bars(std::span<const OhlcvBar> bars);
@@ -234,6 +242,8 @@ public:
     void push(const OhlcvBar& bar) { bars_.push_back(bar); }
     void push_many(std::span<const OhlcvBar> bars) { bars_.insert(bars_.end(), bars.begin(), bars.end()); }
     void sort(bool ascending) noexcept { sort_bars(bars_, ascending); }
+    // Hands the bars over for `bars`, which takes this record's bars.
+    void swap_bars(std::vector<OhlcvBar>& bars) noexcept { bars_.swap(bars); }
     void reverse() noexcept;
     void clear() noexcept { bars_.clear(); }
     std::optional<OhlcvBar> pop() noexcept;

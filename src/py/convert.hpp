@@ -6,6 +6,7 @@
 // makes; nothing at run time calls it (a type description reads it).
 #pragma once
 
+#include "base/interrupt.hpp"
 #include "py/error.hpp"
 #include "py/object.hpp"
 #include "py/python.hpp"
@@ -176,11 +177,27 @@ struct FromPython<std::optional<T>> {
     static PythonType python_type() { return optional_type(FromPython<T>::python_type()); }
 };
 
-// Where a one-dimensional NumPy array of float64, int64 or float32 values
-// keeps them, from its array interface; false (no error set) for anything
-// else. `at` gives the values the item-by-item conversion gives, so only the
-// speed differs. The view is valid while the array lives and no Python code
-// runs.
+// What NumPy's own array type (numpy.ndarray itself) says about an array
+// through its array interface. Only that type is asked: it is defined in C, so
+// its interface is NumPy's own, while any other type, a subclass or a class
+// that names "numpy" as its module, could hand out a pointer to memory it does
+// not own. False, no error set, for anything else or an interface without a
+// one-dimensional shape and a data pointer.
+struct ArrayInterface {
+    PyObject* typestr = nullptr; // borrowed from `interface`
+    Ref interface;
+    Py_ssize_t size = 0;
+    std::optional<Py_ssize_t> stride; // none: contiguous
+    char* data = nullptr;
+};
+bool numpy_array_interface(PyObject* object, ArrayInterface& out);
+
+// Where a one-dimensional NumPy array of float64, int64 or float32 values keeps
+// them, from its array interface; false (no error set) for anything else.
+// `at` gives the values the item-by-item conversion gives, so only the speed
+// differs. The view is valid while the array lives and no Python code runs:
+// Python code can resize a NumPy array (with refcheck=False NumPy frees the
+// memory whatever refers to it), so no view is kept across Python code.
 struct NumericArrayView {
     enum class Kind : std::uint8_t { float64, int64, float32 };
     const char* base = nullptr;
@@ -208,6 +225,8 @@ struct NumericArrayView {
         std::memcpy(&value, element, sizeof value);
         return value;
     }
+    // Values [first, first + count) into `out`, NaN past the end.
+    void copy(std::size_t first, std::size_t count, double* out) const noexcept;
 };
 bool view_numeric_array(PyObject* object, NumericArrayView& out);
 // The same array's values copied in one piece.
@@ -230,9 +249,31 @@ inline bool check_list_argument(PyObject* object) {
     return true;
 }
 
-// The items of a sequence already taken as a list, as its iterator gives
-// them, through `convert_item(item, value)`, which leaves the Python error set
-// and returns false to stop.
+// The first `limit` items of a sequence (all when it has fewer), as its
+// iterator gives them, through `convert_item(item, value)`, which leaves the
+// Python error set and returns false to stop. Converting items is C code that
+// runs no signal handler, so a long sequence is checked for Ctrl-C as it goes.
+template <class T, class ConvertItem>
+bool convert_items_up_to(PyObject* object, std::vector<T>& out, std::size_t limit, ConvertItem&& convert_item) {
+    Ref iterator = Ref::steal(PyObject_GetIter(object));
+    if (!iterator) return false;
+    std::uint32_t countdown = interrupt_poll_interval;
+    while (out.size() < limit) {
+        PyObject* raw_item = PyIter_Next(iterator.get());
+        if (raw_item == nullptr) break;
+        Ref item = Ref::steal(raw_item);
+        T value{};
+        if (!convert_item(item.get(), value)) return false;
+        out.push_back(std::move(value));
+        if (--countdown == 0) {
+            countdown = interrupt_poll_interval;
+            if (PyErr_CheckSignals() != 0) return false;
+        }
+    }
+    return !PyErr_Occurred();
+}
+
+// The items of a sequence already taken as a list (as above, all of them).
 template <class T, class ConvertItem>
 bool convert_items(PyObject* object, std::vector<T>& out, ConvertItem&& convert_item) {
     out.clear();
@@ -244,15 +285,8 @@ bool convert_items(PyObject* object, std::vector<T>& out, ConvertItem&& convert_
     } else {
         out.reserve(std::min<std::size_t>(static_cast<std::size_t>(size_hint), std::size_t{1} << 24));
     }
-    Ref iterator = Ref::steal(PyObject_GetIter(object));
-    if (!iterator) return false;
-    while (PyObject* raw_item = PyIter_Next(iterator.get())) {
-        Ref item = Ref::steal(raw_item);
-        T value{};
-        if (!convert_item(item.get(), value)) return false;
-        out.push_back(std::move(value));
-    }
-    return !PyErr_Occurred();
+    return convert_items_up_to(object, out, std::numeric_limits<std::size_t>::max(),
+                               std::forward<ConvertItem>(convert_item));
 }
 
 // Any sequence but a str, item by item through `convert_item` (as above).
@@ -280,30 +314,45 @@ struct FromPython<std::vector<T>> {
 };
 
 // A sequence of floats read by position, as `collect` reads its sources: the
-// values std::vector<double> would hold, NaN past the end. A NumPy array is
-// read in place (the column keeps a reference to it), so a long source is not
-// copied before the loop that reads it once.
+// values std::vector<double> would hold, NaN past the end. A call that reads
+// a column says how far it reads before it starts (read_up_to) and which bars
+// come next (load_block):
+// - a list or a tuple is converted whole when the argument is converted;
+// - a NumPy array is read in place, a block of values at a time, each block
+//   copied through a fresh buffer export: Python code that runs between two
+//   blocks (a signal handler, the conversion of a later argument) may have
+//   resized or freed the array, so no pointer into it outlives a block, and a
+//   long source is still not copied whole before the loop that reads it once;
+// - any other sequence (a range, a lazy sequence) is converted only as far as
+//   the bars go, when the call knows how far that is.
 class FloatColumn {
 public:
-    std::size_t size() const noexcept { return array_ ? array_view_.size : values_.size(); }
-    double at(std::size_t index) const noexcept {
-        if (index >= size()) return std::numeric_limits<double>::quiet_NaN();
-        if (!array_) return values_[index];
-        if (plain_) {
-            // The common array: float64 values side by side.
-            double value;
-            std::memcpy(&value, array_view_.base + index * sizeof value, sizeof value);
-            return value;
-        }
-        return array_view_.at(index);
+    // Converts a sequence of the last kind up to `count` items; false with the
+    // Python error set when an item fails (the call's own prefix is added by
+    // the caller).
+    bool read_up_to(std::size_t count) {
+        if (!unread_) return true;
+        const Ref sequence = std::move(unread_);
+        values_.reserve(std::min<std::size_t>(count, std::size_t{1} << 24));
+        return convert_items_up_to(sequence.get(), values_, count, &convert_item<double>);
     }
+    // Makes the values at [first, first + count) readable by `at`, count at
+    // most `block_capacity`.
+    void load_block(std::size_t first, std::size_t count);
+    double at(std::size_t index) const noexcept {
+        if (array_) return block_[index - block_first_];
+        return index < values_.size() ? values_[index] : std::numeric_limits<double>::quiet_NaN();
+    }
+
+    static constexpr std::size_t block_capacity = 4096;
 
 private:
     friend struct FromPython<FloatColumn>;
-    Ref array_;
-    NumericArrayView array_view_;
-    bool plain_ = false; // float64 with a stride of 8
+    Ref array_;  // read in place, a block at a time
+    Ref unread_; // converted by read_up_to
     std::vector<double> values_;
+    std::vector<double> block_;
+    std::size_t block_first_ = 0;
 };
 
 template <>

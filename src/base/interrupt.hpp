@@ -1,0 +1,50 @@
+// Interrupting long loops. A collect over millions of bars, a backtest run, a
+// resample or a sort would otherwise keep Ctrl-C waiting until it returns. Such
+// loops count their steps and, every `interrupt_poll_interval` steps, ask the
+// check that the binding layer installs (plain code knows no Python): it runs
+// the interpreter's signal handlers and throws when one of them raised
+// (KeyboardInterrupt). Without an installed check (the C++ tests) polling does
+// nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace kovalt {
+
+// A few thousand steps take well under a millisecond, and a countdown per step
+// costs next to nothing.
+inline constexpr std::uint32_t interrupt_poll_interval = 4096;
+
+using InterruptCheck = void (*)();
+inline InterruptCheck installed_interrupt_check = nullptr;
+
+// True on this thread while the check runs. The handlers it runs are Python
+// code called from inside a loop that may hold a bar series' lock: a lock this
+// thread holds cannot be waited for, so the lock refuses instead (see the
+// series lock).
+inline thread_local bool running_interrupt_check = false;
+
+inline void check_interrupt() {
+    if (installed_interrupt_check == nullptr) return;
+    struct Running {
+        Running() noexcept : outer(running_interrupt_check) { running_interrupt_check = true; }
+        ~Running() { running_interrupt_check = outer; }
+        bool outer; // a handler's own loop may poll too
+    } running;
+    installed_interrupt_check();
+}
+
+// The step counter of one loop.
+class InterruptPoll {
+public:
+    void step() {
+        if (--countdown_ != 0) return;
+        countdown_ = interrupt_poll_interval;
+        check_interrupt();
+    }
+
+private:
+    std::uint32_t countdown_ = interrupt_poll_interval;
+};
+
+} // namespace kovalt
