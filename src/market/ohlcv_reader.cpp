@@ -1,5 +1,6 @@
 #include "market/ohlcv_reader.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <utility>
@@ -319,7 +320,15 @@ void ArcOhlcv::sort(bool ascending) {
     const SortWork work = read([&](const Ohlcv& record) {
         const SortWork needed = sort_work(record.view(), ascending);
         if (needed == SortWork::full) {
-            bars = record.bars();
+            // Copying millions of bars takes a while too: Ctrl-C is checked
+            // between pieces of the copy.
+            const std::span<const OhlcvBar> view = record.view();
+            bars.reserve(view.size());
+            for (std::size_t first = 0; first < view.size(); first += interrupt_poll_interval) {
+                if (first > 0) check_interrupt();
+                const std::size_t count = std::min<std::size_t>(interrupt_poll_interval, view.size() - first);
+                bars.insert(bars.end(), view.begin() + first, view.begin() + first + count);
+            }
             changes_seen = series_->changes;
         }
         return needed;
