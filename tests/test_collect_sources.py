@@ -242,8 +242,8 @@ def test_a_forged_array_is_read_as_the_sequence_it_is(make, call):
 class Counting:
     """A sequence of 10**12 items that counts the items read."""
 
-    def __init__(self):
-        self.read = 0
+    def __init__(self, item=float):
+        self.read, self.item = 0, item
 
     def __len__(self):
         return 10**12
@@ -252,7 +252,7 @@ class Counting:
         self.read += 1
         if self.read > 100:
             raise MemoryError("read far beyond the bars")
-        return float(index)
+        return self.item(index)
 
 
 def test_a_lazy_source_is_read_only_as_far_as_the_bars_go():
@@ -260,6 +260,9 @@ def test_a_lazy_source_is_read_only_as_far_as_the_bars_go():
     assert Sma(context(10)).collect(source, 2)[1:] == [0.5 + i for i in range(9)]
     assert source.read == 10
     assert Sma(context(4)).collect(range(10**12), 1) == [0.0, 1.0, 2.0, 3.0]
+    condition = Counting(lambda index: index % 3 == 0)
+    assert _lib.Incr_fn_barssince_dcceac(context(7)).collect(condition) == [0, 1, 2, 0, 1, 2, 0]
+    assert condition.read == 7
 
 
 def test_a_lazy_source_is_read_from_bar_zero_up_to_the_last_bar():

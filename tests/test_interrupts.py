@@ -103,7 +103,7 @@ def test_an_interrupted_backtest_run_goes_on_where_it_stopped():
     "handle_of, message",
     [
         (lambda series: series, "Already borrowed"),  # the object itself is borrowed by the call
-        (lambda series: Ctx(series).ohlcv, "bar series is already borrowed by the call that a signal handler interrupted"),
+        (lambda series: Ctx(series).ohlcv, "bar series is already borrowed by a call that has not finished"),
     ],
     ids=["same object", "another handle"],
 )
@@ -126,6 +126,47 @@ def test_a_handler_that_changes_a_series_being_resampled_is_refused(handle_of, m
     with every_millisecond(handler), pytest.raises(RuntimeError) as raised:
         series.resample(Timeframe.Hours(1), True)
     assert str(raised.value) == message
+
+
+OTHER_THREAD_CHILD = """
+import signal, threading, time, numpy, pandas
+from kovalt_core import Ctx, Ohlcv, Timeframe
+count = 3_000_000
+closes = numpy.linspace(100.0, 200.0, count)
+times = pandas.date_range("2024-01-01", periods=count, freq="min", tz="UTC")
+series = Ohlcv.from_pandas(pandas.DataFrame({"open_time": times, "open": closes, "close": closes}))
+handle, bar = Ctx(series).ohlcv, series[0]
+refusals, sleeping = [], []
+def push():
+    while not refusals:
+        try:
+            handle.push(bar)
+        except RuntimeError as error:
+            refusals.append(str(error))
+def handler(*_):
+    if not refusals and not sleeping:  # the timer fires again during the sleep
+        sleeping.append(True)
+        time.sleep(0.01)  # hands the interpreter lock to the other thread
+        sleeping.clear()
+signal.signal(signal.SIGALRM, handler)
+signal.setitimer(signal.ITIMER_REAL, 0.001, 0.001)
+threading.Thread(target=push, daemon=True).start()
+for _ in range(100):
+    if refusals:
+        break
+    series.resample(Timeframe.Hours(1), True)
+signal.setitimer(signal.ITIMER_REAL, 0)
+print(refusals[0] if refusals else "no refusal")
+"""
+
+
+def test_another_thread_is_refused_a_series_a_sleeping_handler_holds():
+    # The handler sleeps inside the resample, which holds the series' read
+    # lock; the other thread runs meanwhile and asks to change the series.
+    # Waiting would hold the interpreter lock the sleeper needs back: for ever.
+    run = subprocess.run([sys.executable, "-c", OTHER_THREAD_CHILD], capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr[-2000:]
+    assert run.stdout.strip() == "bar series is already borrowed by a call that has not finished"
 
 
 def test_an_interrupted_sort_leaves_the_series_as_it_was():
@@ -165,7 +206,7 @@ def test_a_handler_that_changes_a_series_being_sorted_leaves_it_unsorted_with_th
     with every_millisecond(handler), pytest.raises(RuntimeError) as raised:
         series.sort(True)
     assert str(raised.value) in ("bar series changed while it was being sorted",
-                                 "bar series is already borrowed by the call that a signal handler interrupted")
+                                 "bar series is already borrowed by a call that has not finished")
     assert series.open_time[:len(before)] == before and len(series) == len(before) + len(pushed)
 
 

@@ -18,20 +18,11 @@ inline constexpr std::uint32_t interrupt_poll_interval = 4096;
 using InterruptCheck = void (*)();
 inline InterruptCheck installed_interrupt_check = nullptr;
 
-// True on this thread while the check runs. The handlers it runs are Python
-// code called from inside a loop that may hold a bar series' lock: a lock this
-// thread holds cannot be waited for, so the lock refuses instead (see the
-// series lock).
-inline thread_local bool running_interrupt_check = false;
-
+// The handlers the check runs are Python code called from inside a loop that
+// may hold a bar series' lock; the series lock refuses them rather than wait
+// (see SeriesLock).
 inline void check_interrupt() {
-    if (installed_interrupt_check == nullptr) return;
-    struct Running {
-        Running() noexcept : outer(running_interrupt_check) { running_interrupt_check = true; }
-        ~Running() { running_interrupt_check = outer; }
-        bool outer; // a handler's own loop may poll too
-    } running;
-    installed_interrupt_check();
+    if (installed_interrupt_check != nullptr) installed_interrupt_check();
 }
 
 // The step counter of one loop.

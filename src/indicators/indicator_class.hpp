@@ -82,8 +82,8 @@ struct ThreadName {
 
 // What `collect` takes in place of a `next` argument: a list for a float input
 // and for a condition, the same value otherwise.
-// `read_up_to` and `load_block` do nothing but for a float column (see
-// py::FloatColumn).
+// `read_up_to` reads a lazy source as far as the bars go (py::ItemColumn);
+// `load_block` readies a float column's next block (py::FloatColumn).
 template <class T>
 struct CollectArgument {
     using type = T;
@@ -104,12 +104,13 @@ struct CollectArgument<double> {
 };
 template <>
 struct CollectArgument<std::optional<bool>> {
-    using type = std::vector<std::optional<bool>>;
-    using param = const type&;
-    static std::optional<bool> at(const std::vector<std::optional<bool>>& values, std::uint64_t index) {
+    using type = py::ItemColumn<std::optional<bool>>;
+    using param = type&;
+    static std::optional<bool> at(const type& column, std::uint64_t index) {
+        const std::vector<std::optional<bool>>& values = column.values();
         return index < values.size() ? values[index] : std::nullopt;
     }
-    static bool read_up_to(const type&, std::uint64_t) { return true; }
+    static bool read_up_to(type& column, std::uint64_t count) { return column.read_up_to(count); }
     static void load_block(const type&, std::uint64_t, std::uint64_t) {}
 };
 
@@ -118,7 +119,7 @@ struct CollectArgument<std::optional<bool>> {
 template <class T>
 py::Param param_for(std::string_view name) {
     if constexpr (std::is_same_v<T, double> || std::is_same_v<T, ScalarFloat> || std::is_same_v<T, py::FloatColumn> ||
-                  std::is_same_v<T, std::vector<std::optional<bool>>>) {
+                  std::is_same_v<T, py::ItemColumn<std::optional<bool>>>) {
         return py::unset(name);
     } else {
         return py::optional(name);

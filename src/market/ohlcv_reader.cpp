@@ -8,6 +8,7 @@
 #include "base/error.hpp"
 #include "base/interrupt.hpp"
 #include "market/ohlcv.hpp"
+#include "py/thread.hpp"
 
 namespace kovalt {
 
@@ -25,15 +26,20 @@ namespace {
 //
 // Like any reader-writer lock, it must not be taken in a conflicting way by a
 // thread that already holds it; the only code that runs while an operation
-// holds it is a signal handler run by the Ctrl-C check, whose conflicting
-// requests are refused.
+// holds it is Python code a call runs (a signal handler run by the Ctrl-C
+// check), whose conflicting requests are refused.
+bool inside_library_call() noexcept { return py::detail::thread_state().lock_depth > 0; }
+
 class SeriesLock {
 public:
-    // Whether a lock was taken, or why not (it is then not held). A signal
-    // handler that the interrupt check runs inside a loop holding this lock
-    // (a resample, a backtest run) runs on the thread that holds it: waiting
-    // would never end, so the handler's own access is refused instead.
-    enum class Taken : std::uint8_t { yes, poisoned, held_by_interrupted_call };
+    // Whether a lock was taken, or why not (it is then not held). A thread
+    // inside a call of the library holds the interpreter lock, which the
+    // library never releases; whoever holds this lock is then a call that ran
+    // Python code while holding it (a signal handler run by the Ctrl-C check
+    // of a resample or a backtest run, a finalizer) and cannot go on without
+    // the interpreter lock, on this thread or another. Waiting would never end,
+    // so such a request is refused instead; only plain C++ threads wait.
+    enum class Taken : std::uint8_t { yes, poisoned, held_by_unfinished_call };
 
     // Readers count with a plain load and store, not a locked read-modify-write:
     // every operation runs with the interpreter lock held, so no two threads
@@ -47,7 +53,7 @@ public:
                 return Taken::yes;
             }
             if ((seen & poisoned_bit) != 0) return Taken::poisoned;
-            if (running_interrupt_check) return Taken::held_by_interrupted_call;
+            if (inside_library_call()) return Taken::held_by_unfinished_call;
             std::this_thread::yield();
         }
     }
@@ -72,13 +78,13 @@ public:
                                              std::memory_order_relaxed)) {
                 break;
             }
-            if (running_interrupt_check) return Taken::held_by_interrupted_call;
+            if (inside_library_call()) return Taken::held_by_unfinished_call;
             std::this_thread::yield();
         }
         while ((state_.load(std::memory_order_acquire) & reader_mask) != 0) {
-            if (running_interrupt_check) {
+            if (inside_library_call()) {
                 unlock();
-                return Taken::held_by_interrupted_call;
+                return Taken::held_by_unfinished_call;
             }
             std::this_thread::yield();
         }
@@ -128,8 +134,8 @@ void check_taken(SeriesLock::Taken taken) {
     if (taken == SeriesLock::Taken::poisoned) {
         fatal("poisoned lock: an earlier change of this bar series failed part-way");
     }
-    if (taken == SeriesLock::Taken::held_by_interrupted_call) {
-        fatal("bar series is already borrowed by the call that a signal handler interrupted");
+    if (taken == SeriesLock::Taken::held_by_unfinished_call) {
+        fatal("bar series is already borrowed by a call that has not finished");
     }
 }
 

@@ -113,8 +113,8 @@ protected:
 // changes under the exclusive one, and releases it before returning. The only
 // calls out while it holds the lock are the Ctrl-C checks of a long resample
 // (and of the loops that read the bars in place, a backtest run): the signal
-// handlers they run may read the series, and a change they try is refused, so
-// no operation waits for the lock its own thread holds.
+// handlers they run may read the series, and a change they try is refused
+// rather than left waiting for a lock that cannot be released meanwhile.
 //
 // Poisoning: every change either completes or leaves the series as it was
 // (appending grows the vector with the strong guarantee, sorting works on a

@@ -177,17 +177,14 @@ bool FromPython<FloatColumn>::convert(PyObject* object, FloatColumn& out) {
     // The checks and their order are those of std::vector<double>.
     if (!check_list_argument(object)) return false;
     out.array_ = Ref();
-    out.unread_ = Ref();
-    if (read_float_list(object, out.values_)) return true;
-    out.values_.clear();
+    if (read_float_list(object, out.items_.values())) return true;
     NumericArrayView view;
     if (view_numeric_array(object, view)) {
+        out.items_ = {};
         out.array_ = Ref::borrow(object);
         return true;
     }
-    if (PyList_Check(object) || PyTuple_Check(object)) return convert_items(object, out.values_, &convert_item<double>);
-    out.unread_ = Ref::borrow(object);
-    return true;
+    return out.items_.take(object);
 }
 
 void FloatColumn::load_block(std::size_t first, std::size_t count) {

@@ -313,44 +313,72 @@ struct FromPython<std::vector<T>> {
     static PythonType python_type() { return sequence_type(FromPython<T>::python_type()); }
 };
 
-// A sequence of floats read by position, as `collect` reads its sources: the
-// values std::vector<double> would hold, NaN past the end. A call that reads
-// a column says how far it reads before it starts (read_up_to) and which bars
-// come next (load_block):
-// - a list or a tuple is converted whole when the argument is converted;
-// - a NumPy array is read in place, a block of values at a time, each block
-//   copied through a fresh buffer export: Python code that runs between two
-//   blocks (a signal handler, the conversion of a later argument) may have
-//   resized or freed the array, so no pointer into it outlives a block, and a
-//   long source is still not copied whole before the loop that reads it once;
-// - any other sequence (a range, a lazy sequence) is converted only as far as
-//   the bars go, when the call knows how far that is.
-class FloatColumn {
+// The items of a sequence by position, as `collect` reads a source that is no
+// NumPy array: a list or a tuple is converted whole when the argument is
+// converted; any other sequence (a range, a lazy sequence) only as far as the
+// bars go, when the call knows how far that is (read_up_to).
+template <class T>
+class ItemColumn {
 public:
-    // Converts a sequence of the last kind up to `count` items; false with the
+    // Takes a sequence already taken as a list.
+    bool take(PyObject* object) {
+        unread_ = Ref();
+        if (PyList_Check(object) || PyTuple_Check(object)) return convert_items(object, values_, &convert_item<T>);
+        values_.clear();
+        unread_ = Ref::borrow(object);
+        return true;
+    }
+    // Converts a sequence of the lazy kind up to `count` items; false with the
     // Python error set when an item fails (the call's own prefix is added by
     // the caller).
     bool read_up_to(std::size_t count) {
         if (!unread_) return true;
         const Ref sequence = std::move(unread_);
         values_.reserve(std::min<std::size_t>(count, std::size_t{1} << 24));
-        return convert_items_up_to(sequence.get(), values_, count, &convert_item<double>);
+        return convert_items_up_to(sequence.get(), values_, count, &convert_item<T>);
     }
+    std::vector<T>& values() noexcept { return values_; }
+    const std::vector<T>& values() const noexcept { return values_; }
+
+private:
+    Ref unread_;
+    std::vector<T> values_;
+};
+
+template <class T>
+struct FromPython<ItemColumn<T>> {
+    static bool convert(PyObject* object, ItemColumn<T>& out) { return check_list_argument(object) && out.take(object); }
+    static ItemColumn<T> absent(const Default&) { return {}; }
+    static PythonType python_type() { return sequence_type(FromPython<T>::python_type()); }
+};
+
+// A sequence of floats read by position, as `collect` reads its sources: the
+// values std::vector<double> would hold, NaN past the end. A call that reads
+// a column says how far it reads before it starts (read_up_to) and which bars
+// come next (load_block). A NumPy array is read in place, a block of values at
+// a time, each block copied through a fresh look at the array: Python code
+// that runs between two blocks (a signal handler) or before the first (the
+// conversion of a later argument) may have resized or freed the array, so no
+// pointer into it outlives a block, and a long source is still not copied
+// whole before the loop that reads it once. Anything else is an ItemColumn.
+class FloatColumn {
+public:
+    bool read_up_to(std::size_t count) { return items_.read_up_to(count); }
     // Makes the values at [first, first + count) readable by `at`, count at
     // most `block_capacity`.
     void load_block(std::size_t first, std::size_t count);
     double at(std::size_t index) const noexcept {
         if (array_) return block_[index - block_first_];
-        return index < values_.size() ? values_[index] : std::numeric_limits<double>::quiet_NaN();
+        const std::vector<double>& values = items_.values();
+        return index < values.size() ? values[index] : std::numeric_limits<double>::quiet_NaN();
     }
 
     static constexpr std::size_t block_capacity = 4096;
 
 private:
     friend struct FromPython<FloatColumn>;
-    Ref array_;  // read in place, a block at a time
-    Ref unread_; // converted by read_up_to
-    std::vector<double> values_;
+    Ref array_; // read in place, a block at a time
+    ItemColumn<double> items_;
     std::vector<double> block_;
     std::size_t block_first_ = 0;
 };
