@@ -25,7 +25,8 @@ inline void check_interrupt() {
     if (installed_interrupt_check != nullptr) installed_interrupt_check();
 }
 
-// The step counter of one loop.
+// The step counter of a loop that cannot run in runs (the comparisons of a
+// sort).
 class InterruptPoll {
 public:
     void step() {

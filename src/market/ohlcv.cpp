@@ -207,13 +207,11 @@ std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns) {
 
 namespace {
 
-bool opens_earlier(const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() < b.open_time(); }
-bool opens_later(const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() > b.open_time(); }
+constexpr auto opens_earlier = [](const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() < b.open_time(); };
+constexpr auto opens_later = [](const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() > b.open_time(); };
 
-} // namespace
-
-SortWork sort_work(std::span<const OhlcvBar> bars, bool ascending) {
-    const auto in_order = ascending ? &opens_earlier : &opens_later;
+template <class InOrder>
+SortWork sort_work_in(std::span<const OhlcvBar> bars, InOrder in_order) {
     if (std::is_sorted(bars.begin(), bars.end(), in_order)) return SortWork::none;
     // Strictly the other way round: reversing is exact and linear.
     const bool strictly_opposite =
@@ -223,32 +221,46 @@ SortWork sort_work(std::span<const OhlcvBar> bars, bool ascending) {
     return strictly_opposite ? SortWork::reverse : SortWork::full;
 }
 
+// Introsort: in place, no allocation, O(n log n) comparisons at worst. With
+// a poll the comparison counts itself first; its answers, and so the order
+// the sort leaves, are the same.
+template <class InOrder>
+void introsort(std::span<OhlcvBar> bars, InOrder in_order, InterruptPoll* interrupt_poll) {
+    if (interrupt_poll == nullptr) {
+        std::sort(bars.begin(), bars.end(), in_order);
+        return;
+    }
+    std::sort(bars.begin(), bars.end(), [&](const OhlcvBar& a, const OhlcvBar& b) {
+        interrupt_poll->step();
+        return in_order(a, b);
+    });
+}
+
+} // namespace
+
+SortWork sort_work(std::span<const OhlcvBar> bars, bool ascending) {
+    return ascending ? sort_work_in(bars, opens_earlier) : sort_work_in(bars, opens_later);
+}
+
 void sort_bars(std::span<OhlcvBar> bars, bool ascending) {
     switch (sort_work(bars, ascending)) {
     case SortWork::none: return;
     case SortWork::reverse: std::reverse(bars.begin(), bars.end()); return;
     case SortWork::full: break;
     }
-    // Introsort: in place, no allocation, O(n log n) comparisons at worst.
     if (ascending) {
-        std::sort(bars.begin(), bars.end(), &opens_earlier);
+        introsort(bars, opens_earlier, nullptr);
     } else {
-        std::sort(bars.begin(), bars.end(), &opens_later);
+        introsort(bars, opens_later, nullptr);
     }
 }
 
 void sort_bars_fully(std::span<OhlcvBar> bars, bool ascending) {
     InterruptPoll interrupt_poll;
     if (ascending) {
-        std::sort(bars.begin(), bars.end(), [&](const OhlcvBar& a, const OhlcvBar& b) {
-            interrupt_poll.step();
-            return opens_earlier(a, b);
-        });
+        introsort(bars, opens_earlier, &interrupt_poll);
     } else {
-        std::sort(bars.begin(), bars.end(), [&](const OhlcvBar& a, const OhlcvBar& b) {
-            interrupt_poll.step();
-            return opens_later(a, b);
-        });
+        introsort(bars, opens_later, &interrupt_poll);
     }
 }
 
@@ -304,15 +316,21 @@ std::vector<OhlcvBar> resample_by_count(std::span<const OhlcvBar> bars, std::uin
     std::vector<OhlcvBar> result;
     result.reserve(bars.size() / count + (bars.size() % count != 0 ? 1 : 0));
     std::size_t start = 0;
-    InterruptPoll interrupt_poll;
+    std::size_t next_check = interrupt_poll_interval; // Ctrl-C is checked once the bars reach it
     while (start < bars.size()) {
         // Written to avoid start + count, which a huge count would overflow.
         const std::size_t end = bars.size() - start <= count ? bars.size() : start + count;
         OhlcvBar bucket = bars[start];
-        interrupt_poll.step();
-        for (std::size_t i = start + 1; i < end; ++i) {
-            interrupt_poll.step();
-            bucket = bucket.merge(bars[i]);
+        std::size_t i = start + 1;
+        while (true) {
+            // In runs that hold no call, so the light loop stays light.
+            const std::size_t stop = std::min(end, std::max(next_check, i));
+            for (; i < stop; ++i) bucket = bucket.merge(bars[i]);
+            if (i >= next_check) {
+                check_interrupt();
+                next_check = i + interrupt_poll_interval;
+            }
+            if (i == end) break;
         }
         result.push_back(bucket);
         start = end;
@@ -330,19 +348,24 @@ std::vector<OhlcvBar> resample_by_duration(std::span<const OhlcvBar> bars, Durat
     };
     OhlcvBar bucket = bars[0];
     Instant anchor = open_time_of(bars[0]);
-    InterruptPoll interrupt_poll;
-    for (std::size_t i = 1; i < bars.size(); ++i) {
-        interrupt_poll.step();
-        const Instant open_time = open_time_of(bars[i]);
-        // A bar that opens before the anchor (unsorted input) joins the bucket
-        // too; the merge rule then gives the bucket its earlier open.
-        if (open_time < add(anchor, length)) {
-            bucket = bucket.merge(bars[i]);
-        } else {
-            result.push_back(bucket);
-            bucket = bars[i];
-            anchor = open_time;
+    std::size_t i = 1;
+    while (i < bars.size()) {
+        // In runs that hold no call, so the light loop stays light.
+        const std::size_t stop =
+            bars.size() - i > interrupt_poll_interval ? i + interrupt_poll_interval : bars.size();
+        for (; i < stop; ++i) {
+            const Instant open_time = open_time_of(bars[i]);
+            // A bar that opens before the anchor (unsorted input) joins the
+            // bucket too; the merge rule then gives the bucket its earlier open.
+            if (open_time < add(anchor, length)) {
+                bucket = bucket.merge(bars[i]);
+            } else {
+                result.push_back(bucket);
+                bucket = bars[i];
+                anchor = open_time;
+            }
         }
+        if (i < bars.size()) check_interrupt();
     }
     result.push_back(bucket);
     return result;
@@ -478,12 +501,19 @@ std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timef
     };
     Instant key = aligned_key(bars[0], 0, timeframe);
     OhlcvBar bucket = bars[0];
-    InterruptPoll interrupt_poll;
     // The key never lies after the bar's own open time, so the bucket keeps it
     // and its first bar's open through every later merge.
     bucket.set_open_time(key);
     std::size_t i = 1;
+    // Ctrl-C is checked once the bars reach this index, then a few thousand
+    // bars later: a comparison per run of bars, not a count on every bar of
+    // the light loop below.
+    std::size_t next_check = interrupt_poll_interval;
     while (true) {
+        if (i >= next_check) {
+            check_interrupt();
+            next_check = i + interrupt_poll_interval;
+        }
         // The bars that open inside the bucket's cell, merged with the bucket
         // held in locals. They open no earlier than the bucket (the cell
         // start), so the merge rule leaves its open time and open alone; the
@@ -494,24 +524,29 @@ std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timef
         double high = bucket.high;
         double low = bucket.low;
         double volume = bucket.volume;
-        for (; i < bars.size(); ++i) {
-            interrupt_poll.step();
-            // A pass this light outruns the hardware's own prefetching of
-            // 64-byte bars across 4 KiB pages: asked for a kilobyte ahead.
-            if (bars.size() - i > resample_prefetch_distance) {
-                __builtin_prefetch(&bars[i + resample_prefetch_distance]);
+        for (;;) {
+            const std::size_t stop = std::min(bars.size(), next_check);
+            for (; i < stop; ++i) {
+                // A pass this light outruns the hardware's own prefetching of
+                // 64-byte bars across 4 KiB pages: asked for a kilobyte ahead.
+                if (bars.size() - i > resample_prefetch_distance) {
+                    __builtin_prefetch(&bars[i + resample_prefetch_distance]);
+                }
+                const OhlcvBar& bar = bars[i];
+                const OptionalInstant open_time = bar.open_time();
+                if (!open_time || *open_time < key || !(*open_time < end)) break;
+                const OptionalInstant bar_close_time = bar.close_time();
+                if (bar_close_time > close_time) {
+                    close_time = bar_close_time;
+                    close = bar.close;
+                }
+                high = (std::isnan(high) || bar.high > high) ? bar.high : high;
+                low = (std::isnan(low) || bar.low < low) ? bar.low : low;
+                volume = volume + bar.volume;
             }
-            const OhlcvBar& bar = bars[i];
-            const OptionalInstant open_time = bar.open_time();
-            if (!open_time || *open_time < key || !(*open_time < end)) break;
-            const OptionalInstant bar_close_time = bar.close_time();
-            if (bar_close_time > close_time) {
-                close_time = bar_close_time;
-                close = bar.close;
-            }
-            high = (std::isnan(high) || bar.high > high) ? bar.high : high;
-            low = (std::isnan(low) || bar.low < low) ? bar.low : low;
-            volume = volume + bar.volume;
+            if (i != stop || stop == bars.size()) break; // a bar outside the cell, or no bar left
+            check_interrupt();
+            next_check = i + interrupt_poll_interval;
         }
         bucket.set_close_time(close_time);
         bucket.close = close;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/error.hpp"
+#include "base/huge_pages.hpp"
 #include "base/interrupt.hpp"
 #include "market/ohlcv.hpp"
 #include "py/thread.hpp"
@@ -330,6 +331,7 @@ void ArcOhlcv::sort(bool ascending) {
             // between pieces of the copy.
             const std::span<const OhlcvBar> view = record.view();
             bars.reserve(view.size());
+            advise_huge_pages(bars.data(), view.size() * sizeof(OhlcvBar));
             for (std::size_t first = 0; first < view.size(); first += interrupt_poll_interval) {
                 if (first > 0) check_interrupt();
                 const std::size_t count = std::min<std::size_t>(interrupt_poll_interval, view.size() - first);
