@@ -45,6 +45,9 @@ CALLS = {
     "sort, 10,000,000 bars": (
         "series = minute_series(10_000_000); series.reverse(); series.push(series[0])",
         "series.sort(True)"),
+    "from_pandas, 10,000,000 rows read in place": (
+        "frame = minute_series(10_000_000).to_pandas()",
+        "Ohlcv.from_pandas(frame)"),
     "resample to hours, 10,000,000 bars": (
         "series = minute_series(10_000_000)",
         "series.resample(Timeframe.Hours(1), True)"),

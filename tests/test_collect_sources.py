@@ -7,6 +7,7 @@ as far as the bars go."""
 import datetime as dt
 import json
 import math
+import pathlib
 import subprocess
 import sys
 import textwrap
@@ -111,23 +112,17 @@ HOSTILE = {
     """,
     "a frame's later column resizes an earlier one": """
         held = numpy.arange(8_000_000.0)
-        class Column:
-            dtype = held.dtype
-            def to_numpy(self, dtype):
-                return held
-        class Frame:
-            open = Column()
-            @property
-            def high(self):
-                held.resize(0, refcheck=False)
-                return None
-        result = [len(Ohlcv.from_pandas(Frame()))]
+        frame = frame_handing_out(held, on_high=lambda: held.resize(0, refcheck=False))
+        result = [len(Ohlcv.from_pandas(frame))]
         expected = [0]
     """,
 }
 
-PRELUDE = """
+PRELUDE = f"""
+import sys
+sys.path.insert(0, {str(pathlib.Path(__file__).parent)!r})
 import datetime as dt, json, math, numpy
+from frame_objects import frame_handing_out
 import _lib
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
 Sma, Crossover = _lib.Incr_fn_sma_efc602, _lib.Incr_fn_crossover_90b170

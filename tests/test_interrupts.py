@@ -22,6 +22,7 @@ import pytest
 
 import _lib
 from backtest_rows import daily_stock_backtest
+from frame_objects import frame_handing_out
 from kovalt_core import Ctx, Ohlcv, Signal, Timeframe
 from numeric_checks import same_bits
 
@@ -208,6 +209,22 @@ def test_a_handler_that_changes_a_series_being_sorted_leaves_it_unsorted_with_th
     assert str(raised.value) in ("bar series changed while it was being sorted",
                                  "bar series is already borrowed by a call that has not finished")
     assert series.open_time[:len(before)] == before and len(series) == len(before) + len(pushed)
+
+
+def test_a_column_resized_by_a_handler_while_from_pandas_makes_bars_stops_it():
+    # from_pandas reads the arrays in place and checks for Ctrl-C between runs
+    # of rows; after the handlers ran, it looks at the arrays anew.
+    held = numpy.arange(3_000_000.0)
+
+    def handler():
+        if not resized:
+            resized.append(True)
+            held.resize(0, refcheck=False)
+
+    resized = []
+    with every_millisecond(handler), pytest.raises(RuntimeError) as raised:
+        Ohlcv.from_pandas(frame_handing_out(held))
+    assert str(raised.value) == "a column changed its length while its bars were made"
 
 
 # ---- Ctrl-C itself ---------------------------------------------------------

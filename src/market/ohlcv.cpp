@@ -1,6 +1,7 @@
 #include "market/ohlcv.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -177,7 +178,8 @@ void reserve_bars(std::vector<OhlcvBar>& bars, std::size_t count) {
 
 } // namespace
 
-std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns) {
+std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& given,
+                                             const std::function<OhlcvColumnViews()>& between_runs) {
     ColumnLengths lengths;
     const auto check_time = [&](const TimeColumnView& column, const char* name) {
         if (column.form != TimeColumnView::Form::missing) lengths.check(column.size(), name);
@@ -185,20 +187,35 @@ std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns) {
     const auto check_price = [&](const PriceColumnView& column, const char* name) {
         if (column.present) lengths.check(column.values.size(), name);
     };
-    check_time(columns.open_time, "open_time");
-    check_time(columns.close_time, "close_time");
-    check_price(columns.open, "open");
-    check_price(columns.high, "high");
-    check_price(columns.low, "low");
-    check_price(columns.close, "close");
-    check_price(columns.volume, "volume");
+    check_time(given.open_time, "open_time");
+    check_time(given.close_time, "close_time");
+    check_price(given.open, "open");
+    check_price(given.high, "high");
+    check_price(given.low, "low");
+    check_price(given.close, "close");
+    check_price(given.volume, "volume");
 
+    // The lengths of the columns as given, which every later view must have.
+    const auto lengths_of = [](const OhlcvColumnViews& views) {
+        return std::array<std::size_t, 7>{views.open_time.size(), views.close_time.size(), views.open.values.size(),
+                                          views.high.values.size(), views.low.values.size(),
+                                          views.close.values.size(), views.volume.values.size()};
+    };
+    OhlcvColumnViews columns = given;
     std::vector<OhlcvBar> bars;
     reserve_bars(bars, lengths.length());
-    for (std::size_t i = 0; i < lengths.length(); ++i) {
-        bars.emplace_back(time_at(columns.open_time, i), time_at(columns.close_time, i), price_at(columns.open, i),
-                          price_at(columns.high, i), price_at(columns.low, i), price_at(columns.close, i),
-                          price_at(columns.volume, i));
+    std::size_t i = 0;
+    while (i < lengths.length()) {
+        const std::size_t stop =
+            lengths.length() - i > interrupt_poll_interval ? i + interrupt_poll_interval : lengths.length();
+        for (; i < stop; ++i) {
+            bars.emplace_back(time_at(columns.open_time, i), time_at(columns.close_time, i),
+                              price_at(columns.open, i), price_at(columns.high, i), price_at(columns.low, i),
+                              price_at(columns.close, i), price_at(columns.volume, i));
+        }
+        if (i == lengths.length() || !between_runs) continue;
+        columns = between_runs();
+        if (lengths_of(columns) != lengths_of(given)) fatal("a column changed its length while its bars were made");
     }
     return bars;
 }

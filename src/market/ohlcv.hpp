@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -135,7 +136,12 @@ struct OhlcvColumnViews {
     PriceColumnView close;
     PriceColumnView volume;
 };
-std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns);
+// `between_runs`, when given, runs between runs of a few thousand rows and
+// hands the views anew: the pandas bridge checks for Ctrl-C there, and the
+// signal handlers that may run are Python code, which may have moved the
+// arrays viewed. A column whose length changed meanwhile is a fatal error.
+std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns,
+                                             const std::function<OhlcvColumnViews()>& between_runs = {});
 
 // ---- Sort and sanity check --------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "market/pandas_bridge_py.hpp"
 
+#include "base/interrupt.hpp"
 #include "py/datetime.hpp"
 #include "py/dict.hpp"
 
@@ -249,17 +250,23 @@ ArcOhlcv ohlcv_from_pandas(py::Object frame, std::optional<Timeframe> timeframe)
     const OhlcvColumnViews read_columns{open_time.view, close_time.view, open.view, high.view,
                                         low.view,       close.view,      volume.view};
     if (!any_column(read_columns)) refuse_rows_without_columns(source);
-    // From here on no Python code runs until the bars are built.
-    view_in_place(open, "open");
-    view_in_place(high, "high");
-    view_in_place(low, "low");
-    view_in_place(close, "close");
-    view_in_place(volume, "volume");
-    view_in_place(open_time, "open_time");
-    view_in_place(close_time, "close_time");
-    const OhlcvColumnViews columns{open_time.view, close_time.view, open.view, high.view,
-                                   low.view,       close.view,      volume.view};
-    ArcOhlcv series(Ohlcv(bars_from_column_views(columns)));
+    // From here on Python code runs only between runs of rows, where Ctrl-C
+    // is checked; the arrays are viewed anew after it.
+    const auto view_columns = [&] {
+        view_in_place(open, "open");
+        view_in_place(high, "high");
+        view_in_place(low, "low");
+        view_in_place(close, "close");
+        view_in_place(volume, "volume");
+        view_in_place(open_time, "open_time");
+        view_in_place(close_time, "close_time");
+        return OhlcvColumnViews{open_time.view, close_time.view, open.view, high.view,
+                                low.view,       close.view,      volume.view};
+    };
+    ArcOhlcv series(Ohlcv(bars_from_column_views(view_columns(), [&] {
+        check_interrupt();
+        return view_columns();
+    })));
     if (timeframe) series.set_timeframe(*timeframe);
     return series;
 }
