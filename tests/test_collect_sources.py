@@ -24,6 +24,7 @@ from numeric_checks import bits, same_bits
 
 Sma = _lib.Incr_fn_sma_efc602
 Crossover = _lib.Incr_fn_crossover_90b170
+Bands = _lib.Incr_fn_bollinger_bands_6f6ef3  # its results are tuples
 UTC = dt.timezone.utc
 T0 = dt.datetime(2024, 1, 1, tzinfo=UTC)
 
@@ -58,10 +59,13 @@ def outcome(call):
 @settings(max_examples=40, deadline=None)
 @given(arrays(), st.integers(0, 9000))
 def test_an_array_source_gives_the_values_of_its_list(array, bars):
-    # The array is read a block of bars at a time; its list is converted
-    # item by item. Every dtype, stride and length against any bar count
-    # (several blocks, a source shorter or longer than the bars).
+    # The array is read in place, looked at anew for every block of bars (for
+    # a class whose results are floats and for one whose results are tuples);
+    # its list is converted item by item.
+    # Every dtype, stride and length against any bar count (several blocks, a
+    # source shorter or longer than the bars).
     assert same_bits(Sma(context(bars)).collect(array, 3), Sma(context(bars)).collect(array.tolist(), 3))
+    assert same_bits(Bands(context(bars)).collect(array, 3, 2.0), Bands(context(bars)).collect(array.tolist(), 3, 2.0))
     assert outcome(lambda: kovalt_core.max_drawdown_from_equity(array)) == outcome(
         lambda: kovalt_core.max_drawdown_from_equity(array.tolist()))
 
@@ -110,6 +114,24 @@ HOSTILE = {
         result = Sma(ctx).collect(source, Length())
         expected = []
     """,
+    "a collection started by a tuple result resizes the source": """
+        import gc
+        source = numpy.arange(8_000_000.0)
+        kept = source[:BARS].copy()
+        starts = []
+        def resize_at_the_fiftieth_collection(phase, info):
+            starts.append(phase == "start")
+            if sum(starts) == 50:  # well into the loop, were collections to run there
+                source.resize(0, refcheck=False)
+        gc.callbacks.append(resize_at_the_fiftieth_collection)
+        gc.set_threshold(1)  # every tracked object made may start a collection
+        result = Bands(ctx).collect(source, 3, 2.0)
+        gc.set_threshold(700)
+        gc.callbacks.clear()
+        # No collection runs while a block of bars is stepped (nor while the
+        # array is looked at): the source is read as it was.
+        expected = Bands(context(BARS)).collect(kept.tolist(), 3, 2.0)
+    """,
     "a frame's later column resizes an earlier one": """
         held = numpy.arange(8_000_000.0)
         frame = frame_handing_out(held, on_high=lambda: held.resize(0, refcheck=False))
@@ -125,7 +147,7 @@ import datetime as dt, json, math, numpy
 from frame_objects import frame_handing_out
 import _lib
 from kovalt_core import Ctx, Ohlcv, OhlcvBar
-Sma, Crossover = _lib.Incr_fn_sma_efc602, _lib.Incr_fn_crossover_90b170
+Sma, Crossover, Bands = _lib.Incr_fn_sma_efc602, _lib.Incr_fn_crossover_90b170, _lib.Incr_fn_bollinger_bands_6f6ef3
 T0 = dt.datetime(2024, 1, 1, tzinfo=dt.timezone.utc)
 BARS = 300_000
 def context(count):

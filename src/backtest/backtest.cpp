@@ -246,7 +246,7 @@ void Backtest::run_signals(const SignalSchedule& schedule) {
         auto next_signal = schedule.signals.begin();
         InterruptPoll interrupt_poll; // Ctrl-C stops the run between two bars
         for (std::uint64_t position = 0; position < schedule.length; ++position) {
-            interrupt_poll.step();
+            interrupt_poll.step(1 + open_trades.size()); // a bar values every open trade
             const std::optional<std::uint64_t> index = ctx.write([&](Ctx& context) -> std::optional<std::uint64_t> {
                 const std::uint64_t candidate = context.is_initialized ? context.bar_index + 1 : 0;
                 if (candidate >= bars.size()) return std::nullopt;

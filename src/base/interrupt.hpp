@@ -29,8 +29,14 @@ inline void check_interrupt() {
 // sort).
 class InterruptPoll {
 public:
-    void step() {
-        if (--countdown_ != 0) return;
+    // Counts one step, or one step that does `work` times the usual work (a
+    // backtest bar values every open trade), so that a few heavy steps are
+    // checked as often as many light ones.
+    void step(std::uint64_t work = 1) {
+        if (work < countdown_) {
+            countdown_ -= static_cast<std::uint32_t>(work);
+            return;
+        }
         countdown_ = interrupt_poll_interval;
         check_interrupt();
     }

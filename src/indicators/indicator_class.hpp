@@ -83,14 +83,14 @@ struct ThreadName {
 // What `collect` takes in place of a `next` argument: a list for a float input
 // and for a condition, the same value otherwise.
 // `read_up_to` reads a lazy source as far as the bars go (py::ItemColumn);
-// `load_block` readies a float column's next block (py::FloatColumn).
+// `load_block` looks at a float column's array anew (py::FloatColumn).
 template <class T>
 struct CollectArgument {
     using type = T;
     using param = const T&; // as collect receives it
     static T at(const T& value, std::uint64_t) { return value; }
     static bool read_up_to(const T&, std::uint64_t) { return true; }
-    static void load_block(const T&, std::uint64_t, std::uint64_t) {}
+    static void load_block(const T&) {}
 };
 template <>
 struct CollectArgument<double> {
@@ -98,9 +98,7 @@ struct CollectArgument<double> {
     using param = py::FloatColumn&;
     static double at(const py::FloatColumn& values, std::uint64_t index) { return values.at(index); }
     static bool read_up_to(py::FloatColumn& values, std::uint64_t count) { return values.read_up_to(count); }
-    static void load_block(py::FloatColumn& values, std::uint64_t first, std::uint64_t count) {
-        values.load_block(first, count);
-    }
+    static void load_block(py::FloatColumn& values) { values.load_block(); }
 };
 template <>
 struct CollectArgument<std::optional<bool>> {
@@ -111,7 +109,7 @@ struct CollectArgument<std::optional<bool>> {
         return index < values.size() ? values[index] : std::nullopt;
     }
     static bool read_up_to(type& column, std::uint64_t count) { return column.read_up_to(count); }
-    static void load_block(const type&, std::uint64_t, std::uint64_t) {}
+    static void load_block(const type&) {}
 };
 
 // The parameter record of one argument: "=..." for a float and for every
@@ -147,16 +145,16 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
     // series' length first, when there is at least one bar to step; it may run
     // Python code (the rest of a lazy source is read there).
     //
-    // The bars go in blocks of `block_bars`: `load_block(first, count)` readies
-    // the sources of a block, and the block's bars are read under one read of
-    // the context and its series and stepped with no Python code in between.
+    // The bars go in blocks of `block_bars`: `load_block()` looks at the
+    // sources anew, and the block's bars are read under one read of the
+    // context and its series and stepped with no Python code in between.
     // After each block the context's position is set to the last bar stepped
     // and Ctrl-C is checked for: the signal handlers are Python code, as is
     // everything `prepare` ran, so each block first checks that the context
     // and its series still stand where the loop left them (a fatal error
     // otherwise). A call stopped after some blocks (KeyboardInterrupt or an
     // error) leaves the bars it stepped stepped, as an error in a step does.
-    static constexpr std::uint64_t block_bars = py::FloatColumn::block_capacity;
+    static constexpr std::uint64_t block_bars = interrupt_poll_interval;
 
     template <class Prepare, class LoadBlock, class Each>
     static void for_each_remaining_bar(Object& self, Prepare&& prepare, LoadBlock&& load_block, Each&& each) {
@@ -193,7 +191,10 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
         try {
             while (next_index < expected.bar_count) {
                 const std::uint64_t block_end = next_index + std::min(expected.bar_count - next_index, block_bars);
-                load_block(next_index, block_end - next_index);
+                // No collection runs within the block, so no finalizer, no
+                // Python code at all: the sources viewed stay where they are.
+                const py::CollectorPause pause;
+                load_block();
                 ctx.read([&](const Ctx& context) {
                     if (!(standing_of(context) == expected)) {
                         fatal("the context or its bar series changed while collect ran");
@@ -243,9 +244,7 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
 
     static auto collect(Object& self, typename CollectArgument<Args>::param... args) {
         const auto reserve = [&](std::uint64_t count) { reserve_steps(self.state, count); };
-        const auto load_block = [&](std::uint64_t first, std::uint64_t count) {
-            (CollectArgument<Args>::load_block(args, first, count), ...);
-        };
+        const auto load_block = [&] { (CollectArgument<Args>::load_block(args), ...); };
         if constexpr (std::is_void_v<R>) {
             for_each_remaining_bar(
                 self, [&](std::uint64_t count, std::uint64_t) { reserve(count); }, load_block,

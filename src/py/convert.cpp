@@ -92,6 +92,10 @@ bool is_numpy_array_type(PyTypeObject* type) {
 } // namespace
 
 bool numpy_array_interface(PyObject* object, ArrayInterface& out) {
+    // NumPy builds the interface one entry after another, each an allocation
+    // that could start a collection whose Python code resizes the array: the
+    // data pointer would then be older than the shape.
+    const CollectorPause pause;
     // One type object answers for every array: the answer is kept per type.
     static PyTypeObject* known_array_type = nullptr;
     PyTypeObject* type = Py_TYPE(object);
@@ -153,17 +157,6 @@ bool view_numeric_array(PyObject* object, NumericArrayView& out) {
     return true;
 }
 
-void NumericArrayView::copy(std::size_t first, std::size_t count, double* out) const noexcept {
-    const std::size_t available = first < size ? std::min(count, size - first) : 0;
-    if (kind == Kind::float64 && stride == sizeof(double)) {
-        // The common array: float64 values side by side.
-        std::memcpy(out, base + first * sizeof(double), available * sizeof(double));
-    } else {
-        for (std::size_t i = 0; i < available; ++i) out[i] = at(first + i);
-    }
-    std::fill(out + available, out + count, std::numeric_limits<double>::quiet_NaN());
-}
-
 bool read_numeric_array(PyObject* object, std::vector<double>& out) {
     NumericArrayView view;
     if (!view_numeric_array(object, view)) return false;
@@ -187,17 +180,14 @@ bool FromPython<FloatColumn>::convert(PyObject* object, FloatColumn& out) {
     return out.items_.take(object);
 }
 
-void FloatColumn::load_block(std::size_t first, std::size_t count) {
+void FloatColumn::load_block() {
     if (!array_) return;
-    NumericArrayView view;
-    if (!view_numeric_array(array_.get(), view)) {
+    if (!view_numeric_array(array_.get(), view_)) {
         // Only Python code run during the call can have made the array
         // unreadable (its dtype or shape set anew).
         fatal("a source array changed its type or shape during the call");
     }
-    block_.resize(block_capacity);
-    view.copy(first, count, block_.data());
-    block_first_ = first;
+    plain_ = view_.kind == NumericArrayView::Kind::float64 && view_.stride == sizeof(double);
 }
 
 } // namespace kovalt::py

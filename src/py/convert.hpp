@@ -225,8 +225,6 @@ struct NumericArrayView {
         std::memcpy(&value, element, sizeof value);
         return value;
     }
-    // Values [first, first + count) into `out`, NaN past the end.
-    void copy(std::size_t first, std::size_t count, double* out) const noexcept;
 };
 bool view_numeric_array(PyObject* object, NumericArrayView& out);
 // The same array's values copied in one piece.
@@ -355,32 +353,37 @@ struct FromPython<ItemColumn<T>> {
 // A sequence of floats read by position, as `collect` reads its sources: the
 // values std::vector<double> would hold, NaN past the end. A call that reads
 // a column says how far it reads before it starts (read_up_to) and which bars
-// come next (load_block). A NumPy array is read in place, a block of values at
-// a time, each block copied through a fresh look at the array: Python code
-// that runs between two blocks (a signal handler) or before the first (the
-// conversion of a later argument) may have resized or freed the array, so no
-// pointer into it outlives a block, and a long source is still not copied
-// whole before the loop that reads it once. Anything else is an ItemColumn.
+// come next (load_block). A NumPy array is read in place, so a long source is
+// not copied before the loop that reads it once, through a fresh look at the
+// array for every block: Python code that ran before the block (the
+// conversion of a later argument, a signal handler between blocks) may have
+// resized or freed the array. The caller runs no Python code within a block
+// (see CollectorPause). Anything else is an ItemColumn.
 class FloatColumn {
 public:
     bool read_up_to(std::size_t count) { return items_.read_up_to(count); }
-    // Makes the values at [first, first + count) readable by `at`, count at
-    // most `block_capacity`.
-    void load_block(std::size_t first, std::size_t count);
+    void load_block();
     double at(std::size_t index) const noexcept {
-        if (array_) return block_[index - block_first_];
-        const std::vector<double>& values = items_.values();
-        return index < values.size() ? values[index] : std::numeric_limits<double>::quiet_NaN();
+        if (!array_) {
+            const std::vector<double>& values = items_.values();
+            return index < values.size() ? values[index] : std::numeric_limits<double>::quiet_NaN();
+        }
+        if (index >= view_.size) return std::numeric_limits<double>::quiet_NaN();
+        if (plain_) {
+            // The common array: float64 values side by side.
+            double value;
+            std::memcpy(&value, view_.base + index * sizeof value, sizeof value);
+            return value;
+        }
+        return view_.at(index);
     }
-
-    static constexpr std::size_t block_capacity = 4096;
 
 private:
     friend struct FromPython<FloatColumn>;
-    Ref array_; // read in place, a block at a time
+    Ref array_; // read in place
+    NumericArrayView view_;
+    bool plain_ = false; // float64 with a stride of 8
     ItemColumn<double> items_;
-    std::vector<double> block_;
-    std::size_t block_first_ = 0;
 };
 
 template <>
