@@ -2,7 +2,11 @@
 pandas bridge."""
 
 import datetime as dt
+import json
 import math
+import os
+import subprocess
+import sys
 import zoneinfo
 
 import numpy
@@ -575,11 +579,13 @@ def test_to_pandas_of_an_empty_series():
 
 
 def test_to_pandas_of_a_year_python_cannot_hold_raises():
-    series = Ohlcv.from_bars([OhlcvBar(dt.datetime(1, 6, 1, tzinfo=UTC), None, 1, 1, 1, 1, 1)])
-    resampled = series.resample(Timeframe.Years(5), True)  # the five-year cell starts in year 0
-    assert str(resampled[0]).startswith("OhlcvBar { open_time: Some(0000-01-01T00:00:00Z)")
+    # datetime64[s] holds year 0, which a Python datetime does not.
+    times = pandas.Series(numpy.array(["0000-06-01"], dtype="datetime64[s]")).dt.tz_localize("UTC")
+    series = Ohlcv.from_pandas(pandas.DataFrame({"open_time": times, "close_time": [None], "open": [1.0],
+                                                 "high": [1.0], "low": [1.0], "close": [1.0], "volume": [1.0]}))
+    assert str(series[0]).startswith("OhlcvBar { open_time: Some(0000-06-01T00:00:00Z)")
     with pytest.raises(ValueError):
-        resampled.to_pandas()
+        series.to_pandas()
 
 
 @pytest.mark.parametrize("seconds", [9_500_000_000_000, -9_500_000_000_000])  # years 302,000 and -299,000
@@ -617,3 +623,80 @@ def test_a_sequence_may_claim_more_items_than_it_yields():
             return iter([1.0, 2.0, 3.0])
 
     assert Ohlcv.from_pandas(Columns(close=Claiming())).close == [1.0, 2.0, 3.0]
+
+
+# ---- Growth that runs out of memory -----------------------------------------
+
+GROWTH_CHILD = """
+import json, resource, numpy, pandas
+from kovalt_core import Ctx, Ohlcv
+count = 4_000_000  # 256 MB of bars, in a buffer exactly that long
+series = Ohlcv.from_pandas(pandas.DataFrame({{"open": numpy.arange(float(count))}}))
+other = Ctx(series).ohlcv  # a second handle on the same bars
+bar = series[0]
+with open("/proc/self/status") as status:
+    in_use = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+# Room for a copy of the bars (extend copies first), not for the doubled buffer.
+resource.setrlimit(resource.RLIMIT_AS, (in_use + count * 64 * 3 // 2, hard))
+try:
+    {call}
+    outcome = "grown"
+except MemoryError:
+    outcome = "MemoryError"
+resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
+print(json.dumps([outcome, len(series), len(other), series[count - 1].open, other[-1].open,
+                  float(numpy.asarray(other.open).sum())]))
+"""
+
+
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="the sanitizer's allocator ignores the limit")
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc and limits the address space")
+@pytest.mark.parametrize("call", ["series.extend(other)", "series.push_many([bar])", "series.push(bar)"])
+def test_growth_that_runs_out_of_memory_leaves_the_series_as_it_was(call):
+    run = subprocess.run([sys.executable, "-c", GROWTH_CHILD.format(call=call)], capture_output=True, text=True,
+                         timeout=300)
+    assert run.returncode == 0, run.stderr[-2000:]
+    count = 4_000_000
+    assert json.loads(run.stdout) == ["MemoryError", count, count, count - 1.0, count - 1.0,
+                                      float(count * (count - 1) // 2)]
+
+
+# ---- to_pandas from several threads at once ----------------------------------
+
+FIRST_TO_PANDAS_CHILD = """
+import datetime as dt, sys, threading
+from kovalt_core import Ohlcv, OhlcvBar
+assert "pandas" not in sys.modules
+sys.setswitchinterval(1e-5)  # the threads take turns often
+t0 = dt.datetime(2024, 1, 1, tzinfo=dt.timezone.utc)
+series = Ohlcv.from_bars([OhlcvBar(t0 + dt.timedelta(days=i), t0 + dt.timedelta(days=i + 1), 1, 2, 0.5, 1.5, 10)
+                          for i in range(1000)])
+start = threading.Barrier(8)
+frames, errors = [], []
+def convert():
+    start.wait()
+    for _ in range(10):  # the later calls meet the others' first ones
+        try:
+            frames.append(series.to_pandas())
+        except Exception as error:
+            errors.append(repr(error))
+threads = [threading.Thread(target=convert) for _ in range(8)]
+for thread in threads:
+    thread.start()
+for thread in threads:
+    thread.join()
+assert not errors, errors
+import pandas
+assert all(frame.equals(frames[0]) for frame in frames)
+assert frames[0].open_time.dtype == pandas.Series([t0]).dtype  # what pandas infers for a list of times
+"""
+
+
+def test_the_first_to_pandas_of_a_process_from_eight_threads_at_once():
+    # pandas is imported, and its time type learnt, by the first call: eight
+    # threads make that call together, in twenty fresh processes.
+    children = [subprocess.Popen([sys.executable, "-c", FIRST_TO_PANDAS_CHILD], stderr=subprocess.PIPE, text=True)
+                for _ in range(20)]
+    failures = [child.communicate(timeout=300)[1][-1500:] for child in children]
+    assert [child.returncode for child in children] == [0] * 20, [text for text in failures if text]

@@ -136,3 +136,43 @@ def test_a_cell_that_ends_beyond_every_date_is_reported_when_its_bucket_closes()
     bars = [OhlcvBar(start + dt.timedelta(days=400 * i), None, 1.0, 1.0, 1.0, 1.0, 1.0) for i in range(3)]
     with pytest.raises(RuntimeError, match="^date-time out of range: 18446744073709551615 days as a duration$"):
         Ohlcv.from_bars(bars).resample(Timeframe.Days(2**64 - 1), True)
+
+
+# ---- Times a Python datetime cannot hold --------------------------------------
+
+def at(*fields):
+    return dt.datetime(*fields, tzinfo=UTC)
+
+
+@pytest.mark.parametrize(
+    "open_times, timeframe, message",
+    [
+        ([at(9999, 12, 29), at(9999, 12, 30), at(9999, 12, 31, 5)], Timeframe.Days(1),
+         "bar 2 starts a bucket that would close at +10000-01-01T00:00:00Z"),
+        # The last cell of the day closes at midnight.
+        ([at(9999, 12, 31, 10), at(9999, 12, 31, 15), at(9999, 12, 31, 22, 30)], Timeframe.Hours(5),
+         "bar 2 starts a bucket that would close at +10000-01-01T00:00:00Z"),
+        # The five-year cell of year 1 starts in year 0.
+        ([at(2000, 1, 1), at(2005, 1, 1), at(1, 6, 1)], Timeframe.Years(5),
+         "bar 2 starts a bucket that would open at 0000-01-01T00:00:00Z"),
+    ],
+)
+def test_aligned_resampling_refuses_to_make_a_time_python_cannot_read(open_times, timeframe, message):
+    series = Ohlcv.from_bars([OhlcvBar(time, None, 1, 1, 1, 1, 1) for time in open_times])
+    with pytest.raises(RuntimeError) as raised:
+        series.resample(timeframe, True)
+    assert str(raised.value) == message + ", outside the years 1 to 9999 that a Python datetime holds"
+
+
+@pytest.mark.parametrize(
+    "open_time, timeframe",
+    [
+        (at(9999, 12, 30, 5), Timeframe.Days(1)),  # closes at 9999-12-31
+        (at(9999, 12, 31, 5), Timeframe.Months(1)),  # keeps its own close time
+        (at(1, 1, 3), Timeframe.Weeks(1)),  # Monday 0001-01-01
+        (at(1, 6, 1), Timeframe.Years(1)),
+    ],
+)
+def test_aligned_resampling_near_the_ends_of_the_datetime_years(open_time, timeframe):
+    resampled = Ohlcv.from_bars([OhlcvBar(open_time, None, 1, 1, 1, 1, 1)]).resample(timeframe, True)
+    assert resampled.to_pandas().shape == (1, 7)

@@ -13,6 +13,13 @@ the library's own wording (RuntimeError), or the error of an argument object
 itself; a SystemError, a C++ runtime text or an unknown C++ exception is a
 finding. On a finding the child is run again up to the call in question, which
 is then printed.
+
+Besides plain values, the pool holds attackers: numbers and sequences whose
+conversion resizes an array, changes a series, steps a context or signals a
+backtest of the pool (so that converting one argument changes another), and
+objects that forge a NumPy array's interface. Under the sanitizer build
+(PYTHONPATH and LD_PRELOAD as `make sanitize` sets them) a read of freed or
+foreign memory ends the child with the sanitizer's report.
 """
 
 import argparse
@@ -119,6 +126,109 @@ class RaisingMapping(dict):
         raise ArgumentError("keys")
 
 
+# Arguments whose conversion changes another argument: a number whose
+# __float__ or __index__, or a sequence whose items, resize an array, clear or
+# extend a series, step a context or signal a backtest of the pool before they
+# answer. A call that took a pointer into an argument before converting the
+# next one would then read freed memory.
+
+class MutatingNumber:
+    def __init__(self, mutate, value):
+        self.mutate, self.value = mutate, value
+
+    def __float__(self):
+        self.mutate()
+        return float(self.value)
+
+    def __index__(self):
+        self.mutate()
+        return int(self.value)
+
+
+class MutatingSequence:
+    """A lazy sequence of floats that mutates when item `at` is read."""
+
+    def __init__(self, mutate, length, at):
+        self.mutate, self.length, self.at = mutate, length, at
+
+    def __len__(self):
+        return self.length
+
+    def __getitem__(self, index):
+        if index >= self.length:
+            raise IndexError(index)
+        if index == self.at:
+            self.mutate()
+        return float(index)
+
+
+def mutations(rng, arrays, series, ctxs, backtests, bar, signal):
+    """Changes of pool objects, each quiet about its own failure (a borrowed
+    object refuses), so that the call goes on with whatever it changed."""
+    def quietly(change):
+        def mutate():
+            try:
+                change()
+            except Exception:  # noqa: BLE001 - a refused change is part of the attack
+                pass
+        return mutate
+
+    made = []
+    for array in arrays:
+        for size in (0, 7, 70_000):
+            made.append(quietly(lambda a=array, n=size: a.resize(n, refcheck=False)))
+    for one in series:
+        made += [quietly(one.clear), quietly(lambda s=one: s.push(bar)), quietly(lambda s=one: s.extend(series[2]))]
+    for ctx in ctxs[:8]:
+        made += [quietly(ctx.next), quietly(ctx.reset)]
+    for backtest in backtests[:4]:
+        made.append(quietly(lambda b=backtest: b.signal(signal)))
+    rng.shuffle(made)
+    return made
+
+
+# Objects that forge an array: a class that names "numpy" as its module and
+# hands out an array interface pointing at memory nobody owns (with and
+# without the sequence protocol), and a real array subclass whose interface
+# points elsewhere.
+
+def forged_interface(address, length):
+    return {"typestr": "<f8", "shape": (length,), "strides": None, "data": (address, True), "version": 3}
+
+
+class ForgedArray:
+    __module__ = "numpy"
+
+    def __init__(self, address, length):
+        self.__array_interface__ = forged_interface(address, length)
+
+
+class ForgedSequenceArray(ForgedArray):
+    __module__ = "numpy"
+
+    def __len__(self):
+        return 3
+
+    def __getitem__(self, index):
+        if index >= 3:
+            raise IndexError(index)
+        return float(index)
+
+
+def forged_arrays():
+    import numpy
+
+    class ForgedSubclass(numpy.ndarray):
+        __module__ = "numpy"
+
+        @property
+        def __array_interface__(self):
+            return forged_interface(16, 1 << 20)
+
+    return [ForgedArray(16, 1 << 20), ForgedArray(1 << 44, 8), ForgedSequenceArray(16, 1 << 20),
+            ForgedSequenceArray(8, 3), numpy.arange(3.0).view(ForgedSubclass)]
+
+
 def build_pool(rng):
     import numpy
     import pandas
@@ -175,7 +285,14 @@ def build_pool(rng):
         k.SymKind.Crypto(), k.SymKind.Other("x"), k.TradeDirection.Long, k.LineStyle.Solid(),
         k.Position.TopCenter(),
     ]
-    return values + series + syms + ctxs + signals + backtests + indicators
+    arrays = [numpy.arange(60_000.0), numpy.arange(5000, dtype="int64"), numpy.ones(4099, "float32")]
+    mutating = []
+    for mutate in mutations(random.Random(rng.random()), arrays, series, ctxs, backtests, bars(1)[0], signals[0]):
+        mutating += [MutatingNumber(mutate, rng.choice([2, 5, 14, 1.5])),
+                     MutatingSequence(mutate, rng.choice([3, 60, 5000]), rng.choice([0, 2, 40])),
+                     [1.0, MutatingNumber(mutate, 3), 2.0]]
+    attackers = mutating + forged_arrays()
+    return values + series + syms + ctxs + signals + backtests + indicators + arrays + attackers, attackers
 
 
 def parameters(function):
@@ -282,7 +399,7 @@ def child(seed, seconds, page_fd, replay):
     rng = random.Random(seed)
     page = mmap.mmap(page_fd, 8) if page_fd is not None else bytearray(8)
     LIBRARY_CLASSES.update(library_classes())
-    pool = build_pool(rng)
+    pool, attackers = build_pool(rng)
     by_class = {}
     for value in pool:
         by_class.setdefault(type(value), []).append(value)
@@ -302,7 +419,10 @@ def child(seed, seconds, page_fd, replay):
             roll = rng.random()
             if roll < 0.1:
                 continue  # left out
-            value = hinted_value(kind, rng, by_class) if rng.random() < 0.7 else rng.choice(pool)
+            pick = rng.random()
+            # The attackers stay in play: results replace the pool's values as the run goes on.
+            value = (hinted_value(kind, rng, by_class) if pick < 0.65 else
+                     rng.choice(attackers) if pick < 0.75 else rng.choice(pool))
             if roll < 0.3:
                 keywords[name] = value
             else:

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "base/text.hpp"
 #include "backtest/metrics.hpp"
 #include "market/ohlcv.hpp"
@@ -266,9 +267,12 @@ void Backtest::reserve_bars(std::uint64_t count) {
 // what the bar-open hook read: fill_on_close() is the hook without it.
 //
 // The run reads the bars in place under one shared lock of the series: no
-// Python code runs meanwhile, so nothing can change the series, and nothing in
-// the loop reads it through another handle. The context is stepped by the
-// stepping rule against the same bars.
+// Python code runs meanwhile but the signal handlers that the interrupt check
+// runs between two bars, which the series refuses every change (and the
+// backtest every access), so nothing can change the series, and nothing in the loop reads it through
+// another handle. The context is stepped by the stepping rule against the
+// same bars. A run that Ctrl-C stops leaves the bars it stepped stepped and
+// their signals applied, as an error on a later bar would.
 void Backtest::run_signals(const SignalSchedule& schedule) {
     // Only a Size signal can take the position past the largest the quantity
     // step holds: an equity fraction makes no such order, CloseAll closes.
@@ -291,7 +295,9 @@ void Backtest::run_signals(const SignalSchedule& schedule) {
     const OhlcvReader* reader = ctx.read([](const Ctx& context) { return context.ohlcv.get(); });
     auto run = [&](std::span<const OhlcvBar> bars) {
         auto next_signal = schedule.signals.begin();
+        InterruptPoll interrupt_poll; // Ctrl-C stops the run between two bars
         for (std::uint64_t position = 0; position < schedule.length; ++position) {
+            interrupt_poll.step(1 + open_trades.size()); // a bar values every open trade
             const std::optional<std::uint64_t> index = ctx.write([&](Ctx& context) -> std::optional<std::uint64_t> {
                 const std::uint64_t candidate = context.is_initialized ? context.bar_index + 1 : 0;
                 if (candidate >= bars.size()) return std::nullopt;

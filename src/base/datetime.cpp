@@ -428,4 +428,10 @@ Instant next_midnight(Instant instant) {
     return *midnight;
 }
 
+bool within_datetime_years(Instant instant) noexcept {
+    static const std::int64_t earliest = days_from_civil(earliest_datetime_year, 1, 1) * seconds_per_day;
+    static const std::int64_t beyond = days_from_civil(latest_datetime_year + 1, 1, 1) * seconds_per_day;
+    return earliest <= instant.seconds && instant.seconds < beyond;
+}
+
 } // namespace kovalt

@@ -49,6 +49,11 @@ unsigned weekday_from_days(std::int64_t days_since_epoch) noexcept;
 inline constexpr std::int64_t earliest_year = -262'144;
 inline constexpr std::int64_t latest_year = 262'143;
 
+// The years Python's datetime holds, 1 to 9999: a bar time outside them is
+// kept, but cannot be read back as a datetime.
+inline constexpr std::int64_t earliest_datetime_year = 1;
+inline constexpr std::int64_t latest_datetime_year = 9999;
+
 // ---- Instants ---------------------------------------------------------------
 
 struct Instant {
@@ -101,6 +106,8 @@ std::int64_t unix_millis(Instant instant) noexcept;
 // fewest of those that show it exactly. A year outside 0 to 9999 carries its
 // sign and at least four digits ("-0001", "+10000").
 std::string instant_text(Instant instant);
+// Whether the instant falls in the years Python's datetime holds.
+bool within_datetime_years(Instant instant) noexcept;
 void append_instant_text(std::string& out, Instant instant);
 
 // "None" or "Some(" + the instant text + ")".

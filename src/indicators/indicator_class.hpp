@@ -22,6 +22,7 @@
 // for want of a bar leaves the object exactly as it was.
 #pragma once
 
+#include "base/interrupt.hpp"
 #include "market/ctx_py.hpp"
 #include "py/class.hpp"
 #include "py/dict.hpp"
@@ -81,22 +82,34 @@ struct ThreadName {
 
 // What `collect` takes in place of a `next` argument: a list for a float input
 // and for a condition, the same value otherwise.
+// `read_up_to` reads a lazy source as far as the bars go (py::ItemColumn);
+// `load_block` looks at a float column's array anew (py::FloatColumn).
 template <class T>
 struct CollectArgument {
     using type = T;
+    using param = const T&; // as collect receives it
     static T at(const T& value, std::uint64_t) { return value; }
+    static bool read_up_to(const T&, std::uint64_t) { return true; }
+    static void load_block(const T&) {}
 };
 template <>
 struct CollectArgument<double> {
     using type = py::FloatColumn; // a NumPy array is read in place
+    using param = py::FloatColumn&;
     static double at(const py::FloatColumn& values, std::uint64_t index) { return values.at(index); }
+    static bool read_up_to(py::FloatColumn& values, std::uint64_t count) { return values.read_up_to(count); }
+    static void load_block(py::FloatColumn& values) { values.load_block(); }
 };
 template <>
 struct CollectArgument<std::optional<bool>> {
-    using type = std::vector<std::optional<bool>>;
-    static std::optional<bool> at(const std::vector<std::optional<bool>>& values, std::uint64_t index) {
+    using type = py::ItemColumn<std::optional<bool>>;
+    using param = type&;
+    static std::optional<bool> at(const type& column, std::uint64_t index) {
+        const std::vector<std::optional<bool>>& values = column.values();
         return index < values.size() ? values[index] : std::nullopt;
     }
+    static bool read_up_to(type& column, std::uint64_t count) { return column.read_up_to(count); }
+    static void load_block(const type&) {}
 };
 
 // The parameter record of one argument: "=..." for a float and for every
@@ -104,7 +117,7 @@ struct CollectArgument<std::optional<bool>> {
 template <class T>
 py::Param param_for(std::string_view name) {
     if constexpr (std::is_same_v<T, double> || std::is_same_v<T, ScalarFloat> || std::is_same_v<T, py::FloatColumn> ||
-                  std::is_same_v<T, std::vector<std::optional<bool>>>) {
+                  std::is_same_v<T, py::ItemColumn<std::optional<bool>>>) {
         return py::unset(name);
     } else {
         return py::optional(name);
@@ -127,66 +140,115 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
     }
 
     // Steps the shared context from the bar after its current one to the last,
-    // running the step once per bar with list inputs taken at the bar's index;
-    // `prepare` learns the number of bars first, when there is at least one.
-    // No Python code runs inside the loop, so nothing else can move the context
-    // or change the bars meanwhile: the loop reads the bars under one read of
-    // the series and sets the context's position once, to the last bar stepped.
-    template <class Prepare, class Each>
-    static void for_each_remaining_bar(Object& self, Prepare&& prepare, Each&& each) {
+    // running the step once per bar with list inputs taken at the bar's index.
+    // `prepare(count, bar_count)` learns the number of bars to step and the
+    // series' length first, when there is at least one bar to step; it may run
+    // Python code (the rest of a lazy source is read there).
+    //
+    // The bars go in blocks of `block_bars`: `load_block()` looks at the
+    // sources anew, and the block's bars are read under one read of the
+    // context and its series and stepped with no Python code in between.
+    // After each block the context's position is set to the last bar stepped
+    // and Ctrl-C is checked for: the signal handlers are Python code, as is
+    // everything `prepare` ran, so each block first checks that the context
+    // and its series still stand where the loop left them (a fatal error
+    // otherwise). A call stopped after some blocks (KeyboardInterrupt or an
+    // error) leaves the bars it stepped stepped, as an error in a step does.
+    static constexpr std::uint64_t block_bars = interrupt_poll_interval;
+
+    template <class Prepare, class LoadBlock, class Each>
+    static void for_each_remaining_bar(Object& self, Prepare&& prepare, LoadBlock&& load_block, Each&& each) {
         // With a backtest attached, its hooks would run around every step and
         // read the context's position bar by bar; indicator objects never
-        // attach one, which lets the loop read the bars in one pass.
+        // attach one, which lets the loop read the bars in blocks.
         if (self.outer.backtest) fatal("an indicator's driver holds a backtest");
         const CtxHandle& ctx = self.outer.ctx;
-        const auto [started, position] =
-            ctx.read([](const Ctx& context) { return std::pair(context.is_initialized, context.bar_index); });
-        std::uint64_t next_index = started ? position + 1 : 0;
-        std::optional<std::uint64_t> stepped_to;
+        struct Standing {
+            bool started;
+            std::uint64_t position;
+            std::uint64_t bar_count;
+            bool operator==(const Standing&) const = default;
+        };
+        const auto standing_of = [](const Ctx& context) {
+            return Standing{context.is_initialized, context.is_initialized ? context.bar_index : 0,
+                            context.ohlcv->len()};
+        };
+        Standing expected = ctx.read(standing_of);
+        std::uint64_t next_index = expected.started ? expected.position + 1 : 0;
+        if (next_index >= expected.bar_count) return;
+        prepare(expected.bar_count - next_index, expected.bar_count);
+        std::uint64_t moved_to = next_index; // the bars before it are stepped, and the context on the last one
         const auto move_context = [&] {
-            if (!stepped_to) return;
+            if (next_index == moved_to) return;
+            moved_to = next_index;
+            expected.started = true;
+            expected.position = next_index - 1;
             ctx.write([&](Ctx& context) {
-                context.bar_index = *stepped_to;
+                context.bar_index = expected.position;
                 context.is_initialized = true;
             });
         };
         try {
-            ctx.read([&](const Ctx& context) {
-                context.ohlcv->visit_bars([&](std::span<const OhlcvBar> bars) {
-                    if (next_index >= bars.size()) return;
-                    prepare(bars.size() - next_index);
-                    CurrentBar current;
-                    current.bar_count = bars.size();
-                    for (; next_index < bars.size(); ++next_index) {
-                        if constexpr (with_bar) {
-                            // A step takes tens of nanoseconds among several other
-                            // streams of memory, which leaves the hardware's own
-                            // prefetching of the bars behind: each bar would wait
-                            // for memory. Asked for a few bars ahead, it is there.
-                            if (bars.size() - next_index > bar_prefetch_distance) {
-                                __builtin_prefetch(&bars[next_index + bar_prefetch_distance]);
-                            }
-                            current.bar = bars[next_index];
-                        }
-                        current.bar_index = next_index;
-                        each(current, next_index);
-                        stepped_to = next_index;
+            while (next_index < expected.bar_count) {
+                const std::uint64_t block_end = next_index + std::min(expected.bar_count - next_index, block_bars);
+                // No collection runs within the block, so no finalizer, no
+                // Python code at all: the sources viewed stay where they are.
+                const py::CollectorPause pause;
+                load_block();
+                ctx.read([&](const Ctx& context) {
+                    if (!(standing_of(context) == expected)) {
+                        fatal("the context or its bar series changed while collect ran");
                     }
+                    context.ohlcv->visit_bars([&](std::span<const OhlcvBar> bars) {
+                        CurrentBar current;
+                        current.bar_count = bars.size();
+                        for (; next_index < block_end; ++next_index) {
+                            if constexpr (with_bar) {
+                                // A step takes tens of nanoseconds among several other
+                                // streams of memory, which leaves the hardware's own
+                                // prefetching of the bars behind: each bar would wait
+                                // for memory. Asked for a few bars ahead, it is there.
+                                if (bars.size() - next_index > bar_prefetch_distance) {
+                                    __builtin_prefetch(&bars[next_index + bar_prefetch_distance]);
+                                }
+                                current.bar = bars[next_index];
+                            }
+                            current.bar_index = next_index;
+                            each(current, next_index);
+                        }
+                    });
                 });
-            });
+                move_context();
+                if (next_index < expected.bar_count) check_interrupt();
+            }
         } catch (...) {
             rethrow_forced_unwind();
             move_context(); // the bars already stepped stay stepped
             throw;
         }
-        move_context();
     }
 
-    static auto collect(Object& self, const typename CollectArgument<Args>::type&... args) {
+    // Reads the lazy sources as far as the bars go, each failure prefixed with
+    // its parameter's name as a conversion failure is.
+    static void read_sources(std::uint64_t bar_count, typename CollectArgument<Args>::param... args) {
+        std::size_t i = 0;
+        const auto read = [&](auto& arg, auto tag) {
+            using A = typename decltype(tag)::type;
+            const std::string_view name = Def::params[i++];
+            if (CollectArgument<A>::read_up_to(arg, bar_count)) return;
+            py::prefix_argument_error(name);
+            throw py::PythonErrorSet{};
+        };
+        (read(args, std::type_identity<Args>{}), ...);
+    }
+
+    static auto collect(Object& self, typename CollectArgument<Args>::param... args) {
         const auto reserve = [&](std::uint64_t count) { reserve_steps(self.state, count); };
+        const auto load_block = [&] { (CollectArgument<Args>::load_block(args), ...); };
         if constexpr (std::is_void_v<R>) {
-            for_each_remaining_bar(self, reserve,
-                                   [&](const CurrentBar& bar, std::uint64_t) { Def::step(self.state, bar); });
+            for_each_remaining_bar(
+                self, [&](std::uint64_t count, std::uint64_t) { reserve(count); }, load_block,
+                [&](const CurrentBar& bar, std::uint64_t) { Def::step(self.state, bar); });
             // The compiled script entry raises no alerts and keeps no locals.
             const std::vector<Alert> alerts;
             py::Ref locals = py::Ref::steal(py::check(PyDict_New()));
@@ -196,11 +258,12 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
             // results vector in between.
             py::Ref results;
             Py_ssize_t filled = 0;
-            const auto make_list = [&](std::uint64_t count) {
+            const auto prepare = [&](std::uint64_t count, std::uint64_t bar_count) {
+                read_sources(bar_count, args...);
                 reserve(count);
                 results = py::Ref::steal(py::check(PyList_New(static_cast<Py_ssize_t>(count))));
             };
-            for_each_remaining_bar(self, make_list, [&](const CurrentBar& bar, [[maybe_unused]] std::uint64_t index) {
+            for_each_remaining_bar(self, prepare, load_block, [&](const CurrentBar& bar, [[maybe_unused]] std::uint64_t index) {
                 PyObject* item = py::to_python(Def::step(self.state, bar, CollectArgument<Args>::at(args, index)...));
                 if (item == nullptr) {
                     py::set_result_failure();

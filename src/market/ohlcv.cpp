@@ -1,11 +1,13 @@
 #include "market/ohlcv.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <type_traits>
 
 #include "base/error.hpp"
 #include "base/huge_pages.hpp"
+#include "base/interrupt.hpp"
 #include "base/text.hpp"
 
 namespace kovalt {
@@ -176,7 +178,8 @@ void reserve_bars(std::vector<OhlcvBar>& bars, std::size_t count) {
 
 } // namespace
 
-std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns) {
+std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& given,
+                                             const std::function<OhlcvColumnViews()>& between_runs) {
     ColumnLengths lengths;
     const auto check_time = [&](const TimeColumnView& column, const char* name) {
         if (column.form != TimeColumnView::Form::missing) lengths.check(column.size(), name);
@@ -184,47 +187,97 @@ std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns) {
     const auto check_price = [&](const PriceColumnView& column, const char* name) {
         if (column.present) lengths.check(column.values.size(), name);
     };
-    check_time(columns.open_time, "open_time");
-    check_time(columns.close_time, "close_time");
-    check_price(columns.open, "open");
-    check_price(columns.high, "high");
-    check_price(columns.low, "low");
-    check_price(columns.close, "close");
-    check_price(columns.volume, "volume");
+    check_time(given.open_time, "open_time");
+    check_time(given.close_time, "close_time");
+    check_price(given.open, "open");
+    check_price(given.high, "high");
+    check_price(given.low, "low");
+    check_price(given.close, "close");
+    check_price(given.volume, "volume");
 
+    // The lengths of the columns as given, which every later view must have.
+    const auto lengths_of = [](const OhlcvColumnViews& views) {
+        return std::array<std::size_t, 7>{views.open_time.size(), views.close_time.size(), views.open.values.size(),
+                                          views.high.values.size(), views.low.values.size(),
+                                          views.close.values.size(), views.volume.values.size()};
+    };
+    OhlcvColumnViews columns = given;
     std::vector<OhlcvBar> bars;
     reserve_bars(bars, lengths.length());
-    for (std::size_t i = 0; i < lengths.length(); ++i) {
-        bars.emplace_back(time_at(columns.open_time, i), time_at(columns.close_time, i), price_at(columns.open, i),
-                          price_at(columns.high, i), price_at(columns.low, i), price_at(columns.close, i),
-                          price_at(columns.volume, i));
+    std::size_t i = 0;
+    while (i < lengths.length()) {
+        const std::size_t stop =
+            lengths.length() - i > interrupt_poll_interval ? i + interrupt_poll_interval : lengths.length();
+        for (; i < stop; ++i) {
+            bars.emplace_back(time_at(columns.open_time, i), time_at(columns.close_time, i),
+                              price_at(columns.open, i), price_at(columns.high, i), price_at(columns.low, i),
+                              price_at(columns.close, i), price_at(columns.volume, i));
+        }
+        if (i == lengths.length() || !between_runs) continue;
+        columns = between_runs();
+        if (lengths_of(columns) != lengths_of(given)) fatal("a column changed its length while its bars were made");
     }
     return bars;
 }
 
 // ---- Sort and sanity check --------------------------------------------------
 
-void sort_bars(std::span<OhlcvBar> bars, bool ascending) {
-    const auto earlier = [](const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() < b.open_time(); };
-    const auto later = [](const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() > b.open_time(); };
-    const auto sort_with = [bars](auto in_order) {
-        if (std::is_sorted(bars.begin(), bars.end(), in_order)) return;
-        // Strictly the other way round: reversing is exact and linear.
-        const bool strictly_opposite =
-            std::adjacent_find(bars.begin(), bars.end(), [in_order](const OhlcvBar& a, const OhlcvBar& b) {
-                return !in_order(b, a);
-            }) == bars.end();
-        if (strictly_opposite) {
-            std::reverse(bars.begin(), bars.end());
-            return;
-        }
-        // Introsort: in place, no allocation, O(n log n) comparisons at worst.
+namespace {
+
+constexpr auto opens_earlier = [](const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() < b.open_time(); };
+constexpr auto opens_later = [](const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() > b.open_time(); };
+
+template <class InOrder>
+SortWork sort_work_in(std::span<const OhlcvBar> bars, InOrder in_order) {
+    if (std::is_sorted(bars.begin(), bars.end(), in_order)) return SortWork::none;
+    // Strictly the other way round: reversing is exact and linear.
+    const bool strictly_opposite =
+        std::adjacent_find(bars.begin(), bars.end(), [in_order](const OhlcvBar& a, const OhlcvBar& b) {
+            return !in_order(b, a);
+        }) == bars.end();
+    return strictly_opposite ? SortWork::reverse : SortWork::full;
+}
+
+// Introsort: in place, no allocation, O(n log n) comparisons at worst. With
+// a poll the comparison counts itself first; its answers, and so the order
+// the sort leaves, are the same.
+template <class InOrder>
+void introsort(std::span<OhlcvBar> bars, InOrder in_order, InterruptPoll* interrupt_poll) {
+    if (interrupt_poll == nullptr) {
         std::sort(bars.begin(), bars.end(), in_order);
-    };
+        return;
+    }
+    std::sort(bars.begin(), bars.end(), [&](const OhlcvBar& a, const OhlcvBar& b) {
+        interrupt_poll->step();
+        return in_order(a, b);
+    });
+}
+
+} // namespace
+
+SortWork sort_work(std::span<const OhlcvBar> bars, bool ascending) {
+    return ascending ? sort_work_in(bars, opens_earlier) : sort_work_in(bars, opens_later);
+}
+
+void sort_bars(std::span<OhlcvBar> bars, bool ascending) {
+    switch (sort_work(bars, ascending)) {
+    case SortWork::none: return;
+    case SortWork::reverse: std::reverse(bars.begin(), bars.end()); return;
+    case SortWork::full: break;
+    }
     if (ascending) {
-        sort_with(earlier);
+        introsort(bars, opens_earlier, nullptr);
     } else {
-        sort_with(later);
+        introsort(bars, opens_later, nullptr);
+    }
+}
+
+void sort_bars_fully(std::span<OhlcvBar> bars, bool ascending) {
+    InterruptPoll interrupt_poll;
+    if (ascending) {
+        introsort(bars, opens_earlier, &interrupt_poll);
+    } else {
+        introsort(bars, opens_later, &interrupt_poll);
     }
 }
 
@@ -280,11 +333,22 @@ std::vector<OhlcvBar> resample_by_count(std::span<const OhlcvBar> bars, std::uin
     std::vector<OhlcvBar> result;
     result.reserve(bars.size() / count + (bars.size() % count != 0 ? 1 : 0));
     std::size_t start = 0;
+    std::size_t next_check = interrupt_poll_interval; // Ctrl-C is checked once the bars reach it
     while (start < bars.size()) {
         // Written to avoid start + count, which a huge count would overflow.
         const std::size_t end = bars.size() - start <= count ? bars.size() : start + count;
         OhlcvBar bucket = bars[start];
-        for (std::size_t i = start + 1; i < end; ++i) bucket = bucket.merge(bars[i]);
+        std::size_t i = start + 1;
+        while (true) {
+            // In runs that hold no call, so the light loop stays light.
+            const std::size_t stop = std::min(end, std::max(next_check, i));
+            for (; i < stop; ++i) bucket = bucket.merge(bars[i]);
+            if (i >= next_check) {
+                check_interrupt();
+                next_check = i + interrupt_poll_interval;
+            }
+            if (i == end) break;
+        }
         result.push_back(bucket);
         start = end;
     }
@@ -301,17 +365,24 @@ std::vector<OhlcvBar> resample_by_duration(std::span<const OhlcvBar> bars, Durat
     };
     OhlcvBar bucket = bars[0];
     Instant anchor = open_time_of(bars[0]);
-    for (std::size_t i = 1; i < bars.size(); ++i) {
-        const Instant open_time = open_time_of(bars[i]);
-        // A bar that opens before the anchor (unsorted input) joins the bucket
-        // too; the merge rule then gives the bucket its earlier open.
-        if (open_time < add(anchor, length)) {
-            bucket = bucket.merge(bars[i]);
-        } else {
-            result.push_back(bucket);
-            bucket = bars[i];
-            anchor = open_time;
+    std::size_t i = 1;
+    while (i < bars.size()) {
+        // In runs that hold no call, so the light loop stays light.
+        const std::size_t stop =
+            bars.size() - i > interrupt_poll_interval ? i + interrupt_poll_interval : bars.size();
+        for (; i < stop; ++i) {
+            const Instant open_time = open_time_of(bars[i]);
+            // A bar that opens before the anchor (unsorted input) joins the
+            // bucket too; the merge rule then gives the bucket its earlier open.
+            if (open_time < add(anchor, length)) {
+                bucket = bucket.merge(bars[i]);
+            } else {
+                result.push_back(bucket);
+                bucket = bars[i];
+                anchor = open_time;
+            }
         }
+        if (i < bars.size()) check_interrupt();
     }
     result.push_back(bucket);
     return result;
@@ -415,6 +486,23 @@ Instant cell_end(Instant key, Timeframe timeframe) {
     return Instant{static_cast<std::int64_t>(end), 0};
 }
 
+// A time that resampling makes (a grid cell's start as open time, a Days or
+// Hours cell's end as close time) that Python's datetime cannot hold would
+// give a bar whose times cannot be read back: the resample fails instead,
+// naming the bar that opened the bucket. Times the bars already had pass.
+void check_made_times(const OhlcvBar& bucket, Instant key, const OhlcvBar& first_bar, std::size_t first_index,
+                      Timeframe timeframe) {
+    const auto refuse = [&](const char* what, Instant time) {
+        fatal("bar " + std::to_string(first_index) + " starts a bucket that would " + what + " " + instant_text(time) +
+              ", outside the years " + std::to_string(earliest_datetime_year) + " to " +
+              std::to_string(latest_datetime_year) + " that a Python datetime holds");
+    };
+    if (!within_datetime_years(key) && first_bar.open_time() != key) refuse("open at", key);
+    const bool close_time_made = timeframe.kind == Timeframe::Kind::Days || timeframe.kind == Timeframe::Kind::Hours;
+    const OptionalInstant close_time = bucket.close_time();
+    if (close_time_made && close_time && !within_datetime_years(*close_time)) refuse("close at", *close_time);
+}
+
 } // namespace
 
 constexpr std::size_t resample_prefetch_distance = 16; // bars
@@ -422,8 +510,10 @@ constexpr std::size_t resample_prefetch_distance = 16; // bars
 std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timeframe timeframe) {
     std::vector<OhlcvBar> result;
     if (bars.empty()) return result;
+    std::size_t bucket_first = 0; // the bar that opened the bucket
     const auto finish = [&](OhlcvBar& bucket, Instant key) {
         set_bucket_close_time(bucket, key, timeframe);
+        check_made_times(bucket, key, bars[bucket_first], bucket_first, timeframe);
         result.push_back(bucket);
     };
     Instant key = aligned_key(bars[0], 0, timeframe);
@@ -432,7 +522,15 @@ std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timef
     // and its first bar's open through every later merge.
     bucket.set_open_time(key);
     std::size_t i = 1;
+    // Ctrl-C is checked once the bars reach this index, then a few thousand
+    // bars later: a comparison per run of bars, not a count on every bar of
+    // the light loop below.
+    std::size_t next_check = interrupt_poll_interval;
     while (true) {
+        if (i >= next_check) {
+            check_interrupt();
+            next_check = i + interrupt_poll_interval;
+        }
         // The bars that open inside the bucket's cell, merged with the bucket
         // held in locals. They open no earlier than the bucket (the cell
         // start), so the merge rule leaves its open time and open alone; the
@@ -443,23 +541,29 @@ std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timef
         double high = bucket.high;
         double low = bucket.low;
         double volume = bucket.volume;
-        for (; i < bars.size(); ++i) {
-            // A pass this light outruns the hardware's own prefetching of
-            // 64-byte bars across 4 KiB pages: asked for a kilobyte ahead.
-            if (bars.size() - i > resample_prefetch_distance) {
-                __builtin_prefetch(&bars[i + resample_prefetch_distance]);
+        for (;;) {
+            const std::size_t stop = std::min(bars.size(), next_check);
+            for (; i < stop; ++i) {
+                // A pass this light outruns the hardware's own prefetching of
+                // 64-byte bars across 4 KiB pages: asked for a kilobyte ahead.
+                if (bars.size() - i > resample_prefetch_distance) {
+                    __builtin_prefetch(&bars[i + resample_prefetch_distance]);
+                }
+                const OhlcvBar& bar = bars[i];
+                const OptionalInstant open_time = bar.open_time();
+                if (!open_time || *open_time < key || !(*open_time < end)) break;
+                const OptionalInstant bar_close_time = bar.close_time();
+                if (bar_close_time > close_time) {
+                    close_time = bar_close_time;
+                    close = bar.close;
+                }
+                high = (std::isnan(high) || bar.high > high) ? bar.high : high;
+                low = (std::isnan(low) || bar.low < low) ? bar.low : low;
+                volume = volume + bar.volume;
             }
-            const OhlcvBar& bar = bars[i];
-            const OptionalInstant open_time = bar.open_time();
-            if (!open_time || *open_time < key || !(*open_time < end)) break;
-            const OptionalInstant bar_close_time = bar.close_time();
-            if (bar_close_time > close_time) {
-                close_time = bar_close_time;
-                close = bar.close;
-            }
-            high = (std::isnan(high) || bar.high > high) ? bar.high : high;
-            low = (std::isnan(low) || bar.low < low) ? bar.low : low;
-            volume = volume + bar.volume;
+            if (i != stop || stop == bars.size()) break; // a bar outside the cell, or no bar left
+            check_interrupt();
+            next_check = i + interrupt_poll_interval;
         }
         bucket.set_close_time(close_time);
         bucket.close = close;
@@ -477,6 +581,7 @@ std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timef
             key = bar_key;
             bucket = bars[i];
             bucket.set_open_time(key);
+            bucket_first = i;
         }
         ++i;
     }

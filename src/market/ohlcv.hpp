@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -135,7 +136,12 @@ struct OhlcvColumnViews {
     PriceColumnView close;
     PriceColumnView volume;
 };
-std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns);
+// `between_runs`, when given, runs between runs of a few thousand rows and
+// hands the views anew: the pandas bridge checks for Ctrl-C there, and the
+// signal handlers that may run are Python code, which may have moved the
+// arrays viewed. A column whose length changed meanwhile is a fatal error.
+std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns,
+                                             const std::function<OhlcvColumnViews()>& between_runs = {});
 
 // ---- Sort and sanity check --------------------------------------------------
 
@@ -144,6 +150,14 @@ std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns);
 // but a series already in the requested order is left exactly as it is, and
 // one strictly in the opposite order is simply reversed.
 void sort_bars(std::span<OhlcvBar> bars, bool ascending);
+
+// The two steps of sort_bars apart, for a series that sorts a copy while its
+// lock is free (ArcOhlcv::sort): which work the bars need, then the full sort,
+// which polls for Ctrl-C as it compares (interrupted, the bars are left in an
+// order of no use). The same comparisons as sort_bars, so the same order.
+enum class SortWork : std::uint8_t { none, reverse, full };
+SortWork sort_work(std::span<const OhlcvBar> bars, bool ascending);
+void sort_bars_fully(std::span<OhlcvBar> bars, bool ascending);
 
 // None when every bar passes, else the report of the first failing bar:
 // "bar[3 | Some(2024-01-01T03:00:00Z) | None]: close_time <= open_time, ...".
@@ -237,6 +251,8 @@ public:
     void push(const OhlcvBar& bar) { bars_.push_back(bar); }
     void push_many(std::span<const OhlcvBar> bars) { bars_.insert(bars_.end(), bars.begin(), bars.end()); }
     void sort(bool ascending) noexcept { sort_bars(bars_, ascending); }
+    // Hands the bars over for `bars`, which takes this record's bars.
+    void swap_bars(std::vector<OhlcvBar>& bars) noexcept { bars_.swap(bars); }
     void reverse() noexcept;
     void clear() noexcept { bars_.clear(); }
     std::optional<OhlcvBar> pop() noexcept;

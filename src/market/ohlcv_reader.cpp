@@ -1,11 +1,15 @@
 #include "market/ohlcv_reader.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <utility>
 
 #include "base/error.hpp"
+#include "base/huge_pages.hpp"
+#include "base/interrupt.hpp"
 #include "market/ohlcv.hpp"
+#include "py/thread.hpp"
 
 namespace kovalt {
 
@@ -21,24 +25,36 @@ namespace {
 // notification on the uncontended path. A writer first claims the writer bit,
 // which turns new readers away, then waits for the readers already in to leave.
 //
-// Like any reader-writer lock, it must not be taken by a thread that already
-// holds it exclusively; no operation of the series calls out while it holds
-// the lock, so none can.
+// Like any reader-writer lock, it must not be taken in a conflicting way by a
+// thread that already holds it; the only code that runs while an operation
+// holds it is Python code a call runs (a signal handler run by the Ctrl-C
+// check), whose conflicting requests are refused.
+bool inside_library_call() noexcept { return py::detail::thread_state().lock_depth > 0; }
+
 class SeriesLock {
 public:
-    // False when the series is poisoned; the lock is then not held.
+    // Whether a lock was taken, or why not (it is then not held). A thread
+    // inside a call of the library holds the interpreter lock, which the
+    // library never releases; whoever holds this lock is then a call that ran
+    // Python code while holding it (a signal handler run by the Ctrl-C check
+    // of a resample or a backtest run, a finalizer) and cannot go on without
+    // the interpreter lock, on this thread or another. Waiting would never end,
+    // so such a request is refused instead; only plain C++ threads wait.
+    enum class Taken : std::uint8_t { yes, poisoned, held_by_unfinished_call };
+
     // Readers count with a plain load and store, not a locked read-modify-write:
     // every operation runs with the interpreter lock held, so no two threads
     // ever update the count at the same moment (they may take turns), and the
     // context reads the series on every bar of every loop.
-    [[nodiscard]] bool lock_shared() noexcept {
+    [[nodiscard]] Taken lock_shared() noexcept {
         for (;;) {
             const std::uint32_t seen = state_.load(std::memory_order_acquire);
             if ((seen & (writer_bit | poisoned_bit)) == 0) {
                 state_.store(seen + 1, std::memory_order_relaxed);
-                return true;
+                return Taken::yes;
             }
-            if ((seen & poisoned_bit) != 0) return false;
+            if ((seen & poisoned_bit) != 0) return Taken::poisoned;
+            if (inside_library_call()) return Taken::held_by_unfinished_call;
             std::this_thread::yield();
         }
     }
@@ -54,20 +70,26 @@ public:
         state_.store(state_.load(std::memory_order_relaxed) - 1, std::memory_order_release);
     }
 
-    // False when the series is poisoned; the lock is then not held.
-    [[nodiscard]] bool lock() noexcept {
+    [[nodiscard]] Taken lock() noexcept {
         for (;;) {
             std::uint32_t seen = state_.load(std::memory_order_relaxed);
-            if ((seen & poisoned_bit) != 0) return false;
+            if ((seen & poisoned_bit) != 0) return Taken::poisoned;
             if ((seen & writer_bit) == 0 &&
                 state_.compare_exchange_weak(seen, seen | writer_bit, std::memory_order_acquire,
                                              std::memory_order_relaxed)) {
                 break;
             }
+            if (inside_library_call()) return Taken::held_by_unfinished_call;
             std::this_thread::yield();
         }
-        while ((state_.load(std::memory_order_acquire) & reader_mask) != 0) std::this_thread::yield();
-        return true;
+        while ((state_.load(std::memory_order_acquire) & reader_mask) != 0) {
+            if (inside_library_call()) {
+                unlock();
+                return Taken::held_by_unfinished_call;
+            }
+            std::this_thread::yield();
+        }
+        return Taken::yes;
     }
 
     void unlock() noexcept { state_.fetch_and(~writer_bit, std::memory_order_release); }
@@ -108,8 +130,14 @@ private:
     SeriesLock& lock_;
 };
 
-[[noreturn]] void poisoned_lock_error() {
-    fatal("poisoned lock: an earlier change of this bar series failed part-way");
+// Ends the call unless the lock was taken.
+void check_taken(SeriesLock::Taken taken) {
+    if (taken == SeriesLock::Taken::poisoned) {
+        fatal("poisoned lock: an earlier change of this bar series failed part-way");
+    }
+    if (taken == SeriesLock::Taken::held_by_unfinished_call) {
+        fatal("bar series is already borrowed by a call that has not finished");
+    }
 }
 
 } // namespace
@@ -117,12 +145,13 @@ private:
 struct ArcOhlcv::SharedSeries {
     SeriesLock lock;
     Ohlcv record;
+    std::uint64_t changes = 0; // counts the exclusive accesses, to tell a series changed meanwhile
 };
 
 template <class Read>
 decltype(auto) ArcOhlcv::read(Read&& read_record) const {
     SeriesLock& lock = series_->lock;
-    if (!lock.lock_shared()) poisoned_lock_error();
+    check_taken(lock.lock_shared());
     const SharedHold hold(lock);
     return read_record(std::as_const(series_->record));
 }
@@ -130,8 +159,9 @@ decltype(auto) ArcOhlcv::read(Read&& read_record) const {
 template <class Change>
 decltype(auto) ArcOhlcv::change(Change&& change_record) {
     SeriesLock& lock = series_->lock;
-    if (!lock.lock()) poisoned_lock_error();
+    check_taken(lock.lock());
     const ExclusiveHold hold(lock);
+    ++series_->changes;
     try {
         return change_record(series_->record);
     } catch (...) {
@@ -139,6 +169,15 @@ decltype(auto) ArcOhlcv::change(Change&& change_record) {
         lock.poison();
         throw;
     }
+}
+
+template <class Change>
+void ArcOhlcv::change_or_leave(Change&& change_record) {
+    SeriesLock& lock = series_->lock;
+    check_taken(lock.lock());
+    const ExclusiveHold hold(lock);
+    ++series_->changes;
+    change_record(series_->record);
 }
 
 ArcOhlcv::ArcOhlcv() : series_(std::make_shared<SharedSeries>()) {}
@@ -264,22 +303,54 @@ void ArcOhlcv::set_timeframe(Timeframe timeframe) {
 }
 
 void ArcOhlcv::push(const OhlcvBar& bar) {
-    change([&bar](Ohlcv& record) { record.push(bar); });
+    change_or_leave([&bar](Ohlcv& record) { record.push(bar); });
 }
 
 void ArcOhlcv::push_many(std::span<const OhlcvBar> bars) {
-    change([bars](Ohlcv& record) { record.push_many(bars); });
+    change_or_leave([bars](Ohlcv& record) { record.push_many(bars); });
 }
 
 void ArcOhlcv::extend(const OhlcvReader& other) {
     // The copy is complete, and the other series' lock released, before this
     // series' exclusive lock is taken: the other may be this very series.
     const std::vector<OhlcvBar> copies = other.bars();
-    change([&copies](Ohlcv& record) { record.push_many(copies); });
+    change_or_leave([&copies](Ohlcv& record) { record.push_many(copies); });
 }
 
 void ArcOhlcv::sort(bool ascending) {
-    change([ascending](Ohlcv& record) { record.sort(ascending); });
+    // A full sort works on a copy, with the lock free: it polls for Ctrl-C,
+    // which runs signal handlers that may read or change the series, and one
+    // that is stopped leaves the series as it was. The sorted copy replaces the
+    // bars only when nothing changed the series meanwhile.
+    std::vector<OhlcvBar> bars;
+    std::uint64_t changes_seen = 0;
+    const SortWork work = read([&](const Ohlcv& record) {
+        const SortWork needed = sort_work(record.view(), ascending);
+        if (needed == SortWork::full) {
+            // Copying millions of bars takes a while too: Ctrl-C is checked
+            // between pieces of the copy.
+            const std::span<const OhlcvBar> view = record.view();
+            bars.reserve(view.size());
+            advise_huge_pages(bars.data(), view.size() * sizeof(OhlcvBar));
+            for (std::size_t first = 0; first < view.size(); first += interrupt_poll_interval) {
+                if (first > 0) check_interrupt();
+                const std::size_t count = std::min<std::size_t>(interrupt_poll_interval, view.size() - first);
+                bars.insert(bars.end(), view.begin() + first, view.begin() + first + count);
+            }
+            changes_seen = series_->changes;
+        }
+        return needed;
+    });
+    if (work == SortWork::none) return;
+    if (work == SortWork::reverse) {
+        change([](Ohlcv& record) { record.reverse(); });
+        return;
+    }
+    sort_bars_fully(bars, ascending);
+    change_or_leave([&](Ohlcv& record) {
+        if (series_->changes != changes_seen + 1) fatal("bar series changed while it was being sorted");
+        record.swap_bars(bars);
+    });
 }
 
 void ArcOhlcv::reverse() {

@@ -110,17 +110,20 @@ protected:
 // handle, on whichever thread that is.
 //
 // Every operation takes the series' lock once, reads under the shared lock,
-// changes under the exclusive one, and releases it before returning; no
-// operation calls out while it holds the lock, so no operation can ask for the
-// lock it already holds.
+// changes under the exclusive one, and releases it before returning. The only
+// calls out while it holds the lock are the Ctrl-C checks of a long resample
+// (and of the loops that read the bars in place, a backtest run): the signal
+// handlers they run may read the series, and a change they try is refused
+// rather than left waiting for a lock that cannot be released meanwhile.
 //
-// Poisoning: every change either completes or leaves the series as it was (any
-// allocation happens before the first bar changes, and sorting, reversing,
-// popping and clearing cannot fail), so no failure can leave a half-changed
-// series behind. Should an error ever escape a change regardless, the series is
-// marked poisoned for good, and every later operation through any handle is a
-// fatal error reporting the poisoned lock, rather than reading bars in an
-// unknown state.
+// Poisoning: every change either completes or leaves the series as it was
+// (appending grows the vector with the strong guarantee, sorting works on a
+// copy, and reversing, popping and clearing cannot fail), so no failure can
+// leave a half-changed series behind; a failed append (MemoryError) leaves the
+// series as it was and usable. Should an error ever escape another change
+// regardless, the series is marked poisoned for good, and every later
+// operation through any handle is a fatal error reporting the poisoned lock,
+// rather than reading bars in an unknown state.
 class ArcOhlcv final : public OhlcvReader {
 public:
     // A new empty series with the timeframe Unknown.
@@ -185,6 +188,13 @@ private:
     decltype(auto) read(Read&& read_record) const;
     template <class Change>
     decltype(auto) change(Change&& change_record);
+    // A change that either completes or fails before it touches the record:
+    // appending bars (the vector's growth gives the strong guarantee, so a
+    // MemoryError leaves the bars as they were) and handing over sorted bars.
+    // A failure leaves the series readable through every handle instead of
+    // poisoning it.
+    template <class Change>
+    void change_or_leave(Change&& change_record);
 
     std::shared_ptr<SharedSeries> series_;
 };

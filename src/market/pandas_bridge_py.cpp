@@ -1,11 +1,13 @@
 #include "market/pandas_bridge_py.hpp"
 
+#include "base/interrupt.hpp"
 #include "py/datetime.hpp"
 #include "py/dict.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace kovalt {
 namespace {
@@ -47,35 +49,16 @@ std::string text_attribute(PyObject* object, const char* name) {
     return text;
 }
 
-// The elements of a contiguous one-dimensional array of `typestr` ("<f8",
-// "<i8") as they lie in memory; nothing when the array is anything else.
+// The elements of a contiguous one-dimensional NumPy array of `typestr`
+// ("<f8", "<i8") as they lie in memory; nothing when the array is anything
+// else. Valid until Python code runs.
 template <class T>
 std::optional<std::span<const T>> array_elements(PyObject* array, const char* typestr) {
-    py::Ref interface = attribute_or_null(array, "__array_interface__");
-    if (!interface || !PyDict_Check(interface.get())) return std::nullopt;
-    PyObject* type = PyDict_GetItemString(interface.get(), "typestr");
-    PyObject* shape = PyDict_GetItemString(interface.get(), "shape");
-    PyObject* strides = PyDict_GetItemString(interface.get(), "strides");
-    PyObject* data = PyDict_GetItemString(interface.get(), "data");
-    if (type == nullptr || shape == nullptr || data == nullptr || !PyUnicode_Check(type) ||
-        PyUnicode_CompareWithASCIIString(type, typestr) != 0 || !PyTuple_Check(shape) || PyTuple_Size(shape) != 1 ||
-        !PyTuple_Check(data) || PyTuple_Size(data) < 1) {
-        return std::nullopt;
-    }
-    if (strides != nullptr && strides != Py_None) {
-        if (!PyTuple_Check(strides) || PyTuple_Size(strides) != 1 ||
-            PyLong_AsSsize_t(PyTuple_GetItem(strides, 0)) != static_cast<Py_ssize_t>(sizeof(T))) {
-            PyErr_Clear();
-            return std::nullopt;
-        }
-    }
-    const Py_ssize_t size = PyLong_AsSsize_t(PyTuple_GetItem(shape, 0));
-    void* pointer = PyLong_AsVoidPtr(PyTuple_GetItem(data, 0));
-    if (size < 0 || PyErr_Occurred() || (pointer == nullptr && size > 0)) {
-        PyErr_Clear();
-        return std::nullopt;
-    }
-    return std::span<const T>(static_cast<const T*>(pointer), static_cast<std::size_t>(size));
+    py::ArrayInterface interface;
+    if (!py::numpy_array_interface(array, interface)) return std::nullopt;
+    if (PyUnicode_CompareWithASCIIString(interface.typestr, typestr) != 0) return std::nullopt;
+    if (interface.stride && *interface.stride != static_cast<Py_ssize_t>(sizeof(T))) return std::nullopt;
+    return std::span<const T>(reinterpret_cast<const T*>(interface.data), static_cast<std::size_t>(interface.size));
 }
 
 // The column's NumPy dtype when it is a NumPy array or a pandas Series over
@@ -88,7 +71,10 @@ py::Ref numpy_dtype_of(PyObject* column) {
     return dtype;
 }
 
-// A price column as read: in place in `owner`, or converted value by value.
+// A price column as read: in place in the array `owner`, or converted value
+// by value. The place of an array is taken by view_in_place, once every column
+// is read: reading a column runs Python code (attribute lookups, to_numpy,
+// item conversions), which may resize an array read before.
 struct PriceColumnRead {
     PriceColumnView view;
     py::Ref owner;
@@ -100,6 +86,25 @@ struct TimeColumnRead {
     py::Ref owner;
     std::vector<OptionalInstant> converted;
 };
+
+[[noreturn]] void column_changed(const char* name) {
+    fatal(std::string("the ") + name + " column changed while from_pandas read the other columns");
+}
+
+void view_in_place(PriceColumnRead& read, const char* name) {
+    if (!read.owner) return;
+    const std::optional<std::span<const double>> elements = array_elements<double>(read.owner.get(), "<f8");
+    if (!elements) column_changed(name);
+    read.view.values = *elements;
+}
+
+void view_in_place(TimeColumnRead& read, const char* name) {
+    if (!read.owner) return;
+    const std::optional<std::span<const std::int64_t>> elements =
+        array_elements<std::int64_t>(read.owner.get(), "<i8");
+    if (!elements) column_changed(name);
+    read.view.counts = *elements;
+}
 
 bool read_prices_in_place(PyObject* column, PriceColumnRead& read) {
     py::Ref dtype = numpy_dtype_of(column);
@@ -113,9 +118,8 @@ bool read_prices_in_place(PyObject* column, PriceColumnRead& read) {
         PyErr_Clear();
         return false;
     }
-    std::optional<std::span<const double>> elements = array_elements<double>(array.get(), "<f8");
-    if (!elements) return false;
-    read.view = PriceColumnView{true, *elements};
+    if (!array_elements<double>(array.get(), "<f8")) return false;
+    read.view = PriceColumnView{true, {}};
     read.owner = std::move(array);
     return true;
 }
@@ -143,10 +147,8 @@ bool read_times_in_place(PyObject* column, TimeColumnRead& read) {
     py::Ref values = attribute_or_null(column, "array");
     py::Ref counts = values ? attribute_or_null(values.get(), "asi8") : py::Ref();
     if (!counts) return false;
-    std::optional<std::span<const std::int64_t>> elements = array_elements<std::int64_t>(counts.get(), "<i8");
-    if (!elements) return false;
+    if (!array_elements<std::int64_t>(counts.get(), "<i8")) return false;
     read.view.form = TimeColumnView::Form::counts;
-    read.view.counts = *elements;
     read.view.counts_per_second = per_second;
     read.owner = std::move(counts);
     return true;
@@ -393,18 +395,34 @@ ArcOhlcv ohlcv_from_pandas(py::Object frame, std::optional<Timeframe> timeframe)
     PyObject* source = frame.object;
     // Every column is read before any bar is made; the reads hold the arrays
     // they view until the bars are built.
-    const PriceColumnRead open = read_price_column(source, "open");
-    const PriceColumnRead high = read_price_column(source, "high");
-    const PriceColumnRead low = read_price_column(source, "low");
-    const PriceColumnRead close = read_price_column(source, "close");
-    const PriceColumnRead volume = read_price_column(source, "volume");
-    const TimeColumnRead open_time = read_time_column(source, "open_time");
-    const TimeColumnRead close_time = read_time_column(source, "close_time");
-    const OhlcvColumnViews columns{open_time.view, close_time.view, open.view, high.view,
-                                   low.view,       close.view,      volume.view};
-    if (!any_column(columns)) refuse_rows_without_columns(source);
-    else refuse_lost_columns(source, columns);
-    ArcOhlcv series(Ohlcv(bars_from_column_views(columns)));
+    PriceColumnRead open = read_price_column(source, "open");
+    PriceColumnRead high = read_price_column(source, "high");
+    PriceColumnRead low = read_price_column(source, "low");
+    PriceColumnRead close = read_price_column(source, "close");
+    PriceColumnRead volume = read_price_column(source, "volume");
+    TimeColumnRead open_time = read_time_column(source, "open_time");
+    TimeColumnRead close_time = read_time_column(source, "close_time");
+    const OhlcvColumnViews read_columns{open_time.view, close_time.view, open.view, high.view,
+                                        low.view,       close.view,      volume.view};
+    if (!any_column(read_columns)) refuse_rows_without_columns(source);
+    else refuse_lost_columns(source, read_columns);
+    // From here on Python code runs only between runs of rows, where Ctrl-C
+    // is checked; the arrays are viewed anew after it.
+    const auto view_columns = [&] {
+        view_in_place(open, "open");
+        view_in_place(high, "high");
+        view_in_place(low, "low");
+        view_in_place(close, "close");
+        view_in_place(volume, "volume");
+        view_in_place(open_time, "open_time");
+        view_in_place(close_time, "close_time");
+        return OhlcvColumnViews{open_time.view, close_time.view, open.view, high.view,
+                                low.view,       close.view,      volume.view};
+    };
+    ArcOhlcv series(Ohlcv(bars_from_column_views(view_columns(), [&] {
+        check_interrupt();
+        return view_columns();
+    })));
     if (timeframe) series.set_timeframe(*timeframe);
     return series;
 }
@@ -481,16 +499,19 @@ bool within_array_years(const Instant& instant) {
     return earliest <= instant && instant < latest;
 }
 
-// A new NumPy array of `shape` and `dtype`, and where its elements lie.
+// A new one-dimensional NumPy array of `length` elements of `dtype`, and where
+// its elements lie. The pointer comes from NumPy's own array type only:
+// numpy.empty may have been replaced by something that hands out another.
 template <class T>
-std::pair<py::Ref, T*> new_array(const PandasModules& modules, PyObject* shape, const char* dtype) {
-    py::Ref array = py::Ref::steal(py::check(PyObject_CallMethod(modules.numpy.get(), "empty", "Os", shape, dtype)));
-    py::Ref interface = py::Ref::steal(py::check(PyObject_GetAttrString(array.get(), "__array_interface__")));
-    PyObject* data = PyDict_GetItemString(interface.get(), "data");
-    if (data == nullptr || !PyTuple_Check(data)) fatal("a new NumPy array has no data pointer");
-    T* pointer = static_cast<T*>(PyLong_AsVoidPtr(PyTuple_GetItem(data, 0)));
-    if (PyErr_Occurred()) py::throw_python_error();
-    return {std::move(array), pointer};
+std::pair<py::Ref, T*> new_array(const PandasModules& modules, std::uint64_t length, const char* dtype) {
+    py::Ref array = py::Ref::steal(py::check(
+        PyObject_CallMethod(modules.numpy.get(), "empty", "Ks", static_cast<unsigned long long>(length), dtype)));
+    py::ArrayInterface interface;
+    if (!py::numpy_array_interface(array.get(), interface) || static_cast<std::uint64_t>(interface.size) != length ||
+        interface.stride) {
+        fatal("numpy.empty made no NumPy array of the length asked for");
+    }
+    return {std::move(array), reinterpret_cast<T*>(interface.data)};
 }
 
 // A time column as pandas' own datetime array of the inferred unit and zone.
@@ -518,16 +539,15 @@ struct FrameColumns {
 std::optional<FrameColumns> read_frame_columns(const PandasModules& modules, const ArcOhlcv& series) {
     const std::uint64_t count = series.len();
     FrameColumns columns;
-    py::Ref block_shape = py::Ref::steal(py::check(Py_BuildValue("(iK)", 5, static_cast<unsigned long long>(count))));
-    py::Ref time_shape = py::Ref::steal(py::check(Py_BuildValue("(K)", static_cast<unsigned long long>(count))));
     // A plain variable, not a structured binding: the lambda below captures it
     // (clang before 16 cannot capture a structured binding).
-    auto [block, block_data] = new_array<double>(modules, block_shape.get(), "float64");
-    columns.price_block = std::move(block);
+    auto [block, block_data] = new_array<double>(modules, 5 * count, "float64");
+    columns.price_block = py::Ref::steal(
+        py::check(PyObject_CallMethod(block.get(), "reshape", "iK", 5, static_cast<unsigned long long>(count))));
     double* const prices = block_data;
     std::array<std::int64_t*, 2> counts{};
     for (std::size_t c = 0; c < 2; ++c) {
-        auto [array, data] = new_array<std::int64_t>(modules, time_shape.get(), "int64");
+        auto [array, data] = new_array<std::int64_t>(modules, count, "int64");
         columns.time_counts[c] = std::move(array);
         counts[c] = data;
     }
@@ -603,15 +623,26 @@ py::Ref frame_from(const PandasModules& modules, FrameColumns& read) {
     return frame;
 }
 
+// The pandas objects, made once per process and kept for its life (never
+// released at exit, after the interpreter). Importing pandas and learning its
+// time type run Python code, during which other threads run and may ask too:
+// each asker that finds none builds a complete set of its own, and the first
+// complete one is published with the interpreter lock held from the check to
+// the store, so no thread ever reads a set still being filled.
+const PandasModules& pandas_modules() {
+    static const PandasModules* published = nullptr;
+    if (published == nullptr) {
+        auto made = std::make_unique<PandasModules>(import_pandas());
+        if (made->numpy) learn_time_dtype(*made);
+        if (published == nullptr) published = made.release();
+    }
+    return *published;
+}
+
 } // namespace
 
 py::Ref ohlcv_to_pandas(const ArcOhlcv& series) {
-    // Kept for the life of the process: never released at exit, after the interpreter.
-    static PandasModules& modules = *new PandasModules();
-    if (!modules.pandas) {
-        modules = import_pandas();
-        if (modules.numpy) learn_time_dtype(modules);
-    }
+    const PandasModules& modules = pandas_modules();
     std::optional<FrameColumns> read;
     if (modules.numpy && series.len() > 0) read = read_frame_columns(modules, series);
     if (read) return frame_from(modules, *read);

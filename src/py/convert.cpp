@@ -74,57 +74,85 @@ bool read_float_list(PyObject* object, std::vector<double>& out) {
 
 namespace {
 
-PyObject* interface_item(PyObject* interface, const char* key) { return PyDict_GetItemString(interface, key); }
+// numpy.ndarray itself: a type defined in C (no class statement makes one),
+// named ndarray in module numpy.
+bool is_numpy_array_type(PyTypeObject* type) {
+    if ((PyType_GetFlags(type) & Py_TPFLAGS_HEAPTYPE) != 0) return false;
+    PyObject* type_object = reinterpret_cast<PyObject*>(type);
+    Ref module = Ref::steal(PyObject_GetAttrString(type_object, "__module__"));
+    Ref name = module ? Ref::steal(PyObject_GetAttrString(type_object, "__name__")) : Ref();
+    if (!module || !name || !PyUnicode_Check(module.get()) || !PyUnicode_Check(name.get())) {
+        PyErr_Clear();
+        return false;
+    }
+    return PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0 &&
+           PyUnicode_CompareWithASCIIString(name.get(), "ndarray") == 0;
+}
 
 } // namespace
 
-bool view_numeric_array(PyObject* object, NumericArrayView& out) {
-    // Only NumPy's own arrays: another type could answer differently item by item.
-    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(object));
-    Ref module = Ref::steal(PyObject_GetAttrString(type, "__module__"));
-    if (!module || !PyUnicode_Check(module.get()) || PyUnicode_CompareWithASCIIString(module.get(), "numpy") != 0) {
-        PyErr_Clear();
-        return false;
+bool numpy_array_interface(PyObject* object, ArrayInterface& out) {
+    // NumPy builds the interface one entry after another, each an allocation
+    // that could start a collection whose Python code resizes the array: the
+    // data pointer would then be older than the shape.
+    const CollectorPause pause;
+    // One type object answers for every array: the answer is kept per type.
+    static PyTypeObject* known_array_type = nullptr;
+    PyTypeObject* type = Py_TYPE(object);
+    if (type != known_array_type) {
+        if (!is_numpy_array_type(type)) return false;
+        known_array_type = type; // a static type: it lives as long as the process
     }
     Ref interface = Ref::steal(PyObject_GetAttrString(object, "__array_interface__"));
     if (!interface || !PyDict_Check(interface.get())) {
         PyErr_Clear();
         return false;
     }
-    PyObject* typestr = interface_item(interface.get(), "typestr");
-    PyObject* shape = interface_item(interface.get(), "shape");
-    PyObject* strides = interface_item(interface.get(), "strides");
-    PyObject* data = interface_item(interface.get(), "data");
+    PyObject* typestr = PyDict_GetItemString(interface.get(), "typestr");
+    PyObject* shape = PyDict_GetItemString(interface.get(), "shape");
+    PyObject* strides = PyDict_GetItemString(interface.get(), "strides");
+    PyObject* data = PyDict_GetItemString(interface.get(), "data");
     if (typestr == nullptr || shape == nullptr || data == nullptr || !PyUnicode_Check(typestr) ||
         !PyTuple_Check(shape) || PyTuple_Size(shape) != 1 || !PyTuple_Check(data) || PyTuple_Size(data) < 1) {
         return false;
     }
+    ArrayInterface read;
+    if (strides != nullptr && strides != Py_None) {
+        if (!PyTuple_Check(strides) || PyTuple_Size(strides) != 1) return false;
+        read.stride = PyLong_AsSsize_t(PyTuple_GetItem(strides, 0));
+    }
+    read.size = PyLong_AsSsize_t(PyTuple_GetItem(shape, 0));
+    read.data = static_cast<char*>(PyLong_AsVoidPtr(PyTuple_GetItem(data, 0)));
+    if (read.size < 0 || PyErr_Occurred() || (read.data == nullptr && read.size > 0)) {
+        PyErr_Clear();
+        return false;
+    }
+    read.typestr = typestr;
+    read.interface = std::move(interface);
+    out = std::move(read);
+    return true;
+}
+
+bool view_numeric_array(PyObject* object, NumericArrayView& out) {
+    ArrayInterface interface;
+    if (!numpy_array_interface(object, interface)) return false;
     NumericArrayView view;
     std::size_t element_size = 0;
-    if (PyUnicode_CompareWithASCIIString(typestr, "<f8") == 0) {
+    if (PyUnicode_CompareWithASCIIString(interface.typestr, "<f8") == 0) {
         element_size = 8;
         view.kind = NumericArrayView::Kind::float64;
-    } else if (PyUnicode_CompareWithASCIIString(typestr, "<i8") == 0) {
+    } else if (PyUnicode_CompareWithASCIIString(interface.typestr, "<i8") == 0) {
         element_size = 8;
         view.kind = NumericArrayView::Kind::int64;
-    } else if (PyUnicode_CompareWithASCIIString(typestr, "<f4") == 0) {
+    } else if (PyUnicode_CompareWithASCIIString(interface.typestr, "<f4") == 0) {
         element_size = 4;
         view.kind = NumericArrayView::Kind::float32;
     } else {
         return false;
     }
-    const Py_ssize_t size = PyLong_AsSsize_t(PyTuple_GetItem(shape, 0));
-    view.stride = static_cast<Py_ssize_t>(element_size);
-    if (strides != nullptr && strides != Py_None) {
-        if (!PyTuple_Check(strides) || PyTuple_Size(strides) != 1) return false;
-        view.stride = PyLong_AsSsize_t(PyTuple_GetItem(strides, 0));
-    }
-    view.base = static_cast<const char*>(PyLong_AsVoidPtr(PyTuple_GetItem(data, 0)));
-    if (size < 0 || PyErr_Occurred() || (view.base == nullptr && size > 0)) {
-        PyErr_Clear();
-        return false;
-    }
-    view.size = static_cast<std::size_t>(size);
+    view.base = interface.data;
+    view.size = static_cast<std::size_t>(interface.size);
+    view.stride = interface.stride.value_or(static_cast<Py_ssize_t>(element_size));
     out = view;
     return true;
 }
@@ -139,20 +167,27 @@ bool read_numeric_array(PyObject* object, std::vector<double>& out) {
 }
 
 bool FromPython<FloatColumn>::convert(PyObject* object, FloatColumn& out) {
-    // The steps and their order are those of std::vector<double>; only a
-    // NumPy array is kept as it is instead of being copied.
+    // The checks and their order are those of std::vector<double>.
     if (!check_list_argument(object)) return false;
     out.array_ = Ref();
-    if (read_float_list(object, out.values_)) return true;
+    if (read_float_list(object, out.items_.values())) return true;
     NumericArrayView view;
     if (view_numeric_array(object, view)) {
+        out.items_ = {};
         out.array_ = Ref::borrow(object);
-        out.array_view_ = view;
-        out.plain_ = view.kind == NumericArrayView::Kind::float64 && view.stride == sizeof(double);
-        out.values_.clear();
         return true;
     }
-    return convert_items(object, out.values_, &convert_item<double>);
+    return out.items_.take(object);
+}
+
+void FloatColumn::load_block() {
+    if (!array_) return;
+    if (!view_numeric_array(array_.get(), view_)) {
+        // Only Python code run during the call can have made the array
+        // unreadable (its dtype or shape set anew).
+        fatal("a source array changed its type or shape during the call");
+    }
+    plain_ = view_.kind == NumericArrayView::Kind::float64 && view_.stride == sizeof(double);
 }
 
 } // namespace kovalt::py

@@ -6,6 +6,7 @@
 // makes; nothing at run time calls it (a type description reads it).
 #pragma once
 
+#include "base/interrupt.hpp"
 #include "py/error.hpp"
 #include "py/object.hpp"
 #include "py/python.hpp"
@@ -176,11 +177,27 @@ struct FromPython<std::optional<T>> {
     static PythonType python_type() { return optional_type(FromPython<T>::python_type()); }
 };
 
-// Where a one-dimensional NumPy array of float64, int64 or float32 values
-// keeps them, from its array interface; false (no error set) for anything
-// else. `at` gives the values the item-by-item conversion gives, so only the
-// speed differs. The view is valid while the array lives and no Python code
-// runs.
+// What NumPy's own array type (numpy.ndarray itself) says about an array
+// through its array interface. Only that type is asked: it is defined in C, so
+// its interface is NumPy's own, while any other type, a subclass or a class
+// that names "numpy" as its module, could hand out a pointer to memory it does
+// not own. False, no error set, for anything else or an interface without a
+// one-dimensional shape and a data pointer.
+struct ArrayInterface {
+    PyObject* typestr = nullptr; // borrowed from `interface`
+    Ref interface;
+    Py_ssize_t size = 0;
+    std::optional<Py_ssize_t> stride; // none: contiguous
+    char* data = nullptr;
+};
+bool numpy_array_interface(PyObject* object, ArrayInterface& out);
+
+// Where a one-dimensional NumPy array of float64, int64 or float32 values keeps
+// them, from its array interface; false (no error set) for anything else.
+// `at` gives the values the item-by-item conversion gives, so only the speed
+// differs. The view is valid while the array lives and no Python code runs:
+// Python code can resize a NumPy array (with refcheck=False NumPy frees the
+// memory whatever refers to it), so no view is kept across Python code.
 struct NumericArrayView {
     enum class Kind : std::uint8_t { float64, int64, float32 };
     const char* base = nullptr;
@@ -230,9 +247,31 @@ inline bool check_list_argument(PyObject* object) {
     return true;
 }
 
-// The items of a sequence already taken as a list, as its iterator gives
-// them, through `convert_item(item, value)`, which leaves the Python error set
-// and returns false to stop.
+// The first `limit` items of a sequence (all when it has fewer), as its
+// iterator gives them, through `convert_item(item, value)`, which leaves the
+// Python error set and returns false to stop. Converting items is C code that
+// runs no signal handler, so a long sequence is checked for Ctrl-C as it goes.
+template <class T, class ConvertItem>
+bool convert_items_up_to(PyObject* object, std::vector<T>& out, std::size_t limit, ConvertItem&& convert_item) {
+    Ref iterator = Ref::steal(PyObject_GetIter(object));
+    if (!iterator) return false;
+    std::uint32_t countdown = interrupt_poll_interval;
+    while (out.size() < limit) {
+        PyObject* raw_item = PyIter_Next(iterator.get());
+        if (raw_item == nullptr) break;
+        Ref item = Ref::steal(raw_item);
+        T value{};
+        if (!convert_item(item.get(), value)) return false;
+        out.push_back(std::move(value));
+        if (--countdown == 0) {
+            countdown = interrupt_poll_interval;
+            if (PyErr_CheckSignals() != 0) return false;
+        }
+    }
+    return !PyErr_Occurred();
+}
+
+// The items of a sequence already taken as a list (as above, all of them).
 template <class T, class ConvertItem>
 bool convert_items(PyObject* object, std::vector<T>& out, ConvertItem&& convert_item) {
     out.clear();
@@ -244,15 +283,8 @@ bool convert_items(PyObject* object, std::vector<T>& out, ConvertItem&& convert_
     } else {
         out.reserve(std::min<std::size_t>(static_cast<std::size_t>(size_hint), std::size_t{1} << 24));
     }
-    Ref iterator = Ref::steal(PyObject_GetIter(object));
-    if (!iterator) return false;
-    while (PyObject* raw_item = PyIter_Next(iterator.get())) {
-        Ref item = Ref::steal(raw_item);
-        T value{};
-        if (!convert_item(item.get(), value)) return false;
-        out.push_back(std::move(value));
-    }
-    return !PyErr_Occurred();
+    return convert_items_up_to(object, out, std::numeric_limits<std::size_t>::max(),
+                               std::forward<ConvertItem>(convert_item));
 }
 
 // Any sequence but a str, item by item through `convert_item` (as above).
@@ -279,31 +311,79 @@ struct FromPython<std::vector<T>> {
     static PythonType python_type() { return sequence_type(FromPython<T>::python_type()); }
 };
 
+// The items of a sequence by position, as `collect` reads a source that is no
+// NumPy array: a list or a tuple is converted whole when the argument is
+// converted; any other sequence (a range, a lazy sequence) only as far as the
+// bars go, when the call knows how far that is (read_up_to).
+template <class T>
+class ItemColumn {
+public:
+    // Takes a sequence already taken as a list.
+    bool take(PyObject* object) {
+        unread_ = Ref();
+        if (PyList_Check(object) || PyTuple_Check(object)) return convert_items(object, values_, &convert_item<T>);
+        values_.clear();
+        unread_ = Ref::borrow(object);
+        return true;
+    }
+    // Converts a sequence of the lazy kind up to `count` items; false with the
+    // Python error set when an item fails (the call's own prefix is added by
+    // the caller).
+    bool read_up_to(std::size_t count) {
+        if (!unread_) return true;
+        const Ref sequence = std::move(unread_);
+        values_.reserve(std::min<std::size_t>(count, std::size_t{1} << 24));
+        return convert_items_up_to(sequence.get(), values_, count, &convert_item<T>);
+    }
+    std::vector<T>& values() noexcept { return values_; }
+    const std::vector<T>& values() const noexcept { return values_; }
+
+private:
+    Ref unread_;
+    std::vector<T> values_;
+};
+
+template <class T>
+struct FromPython<ItemColumn<T>> {
+    static bool convert(PyObject* object, ItemColumn<T>& out) { return check_list_argument(object) && out.take(object); }
+    static ItemColumn<T> absent(const Default&) { return {}; }
+    static PythonType python_type() { return sequence_type(FromPython<T>::python_type()); }
+};
+
 // A sequence of floats read by position, as `collect` reads its sources: the
-// values std::vector<double> would hold, NaN past the end. A NumPy array is
-// read in place (the column keeps a reference to it), so a long source is not
-// copied before the loop that reads it once.
+// values std::vector<double> would hold, NaN past the end. A call that reads
+// a column says how far it reads before it starts (read_up_to) and which bars
+// come next (load_block). A NumPy array is read in place, so a long source is
+// not copied before the loop that reads it once, through a fresh look at the
+// array for every block: Python code that ran before the block (the
+// conversion of a later argument, a signal handler between blocks) may have
+// resized or freed the array. The caller runs no Python code within a block
+// (see CollectorPause). Anything else is an ItemColumn.
 class FloatColumn {
 public:
-    std::size_t size() const noexcept { return array_ ? array_view_.size : values_.size(); }
+    bool read_up_to(std::size_t count) { return items_.read_up_to(count); }
+    void load_block();
     double at(std::size_t index) const noexcept {
-        if (index >= size()) return std::numeric_limits<double>::quiet_NaN();
-        if (!array_) return values_[index];
+        if (!array_) {
+            const std::vector<double>& values = items_.values();
+            return index < values.size() ? values[index] : std::numeric_limits<double>::quiet_NaN();
+        }
+        if (index >= view_.size) return std::numeric_limits<double>::quiet_NaN();
         if (plain_) {
             // The common array: float64 values side by side.
             double value;
-            std::memcpy(&value, array_view_.base + index * sizeof value, sizeof value);
+            std::memcpy(&value, view_.base + index * sizeof value, sizeof value);
             return value;
         }
-        return array_view_.at(index);
+        return view_.at(index);
     }
 
 private:
     friend struct FromPython<FloatColumn>;
-    Ref array_;
-    NumericArrayView array_view_;
+    Ref array_; // read in place
+    NumericArrayView view_;
     bool plain_ = false; // float64 with a stride of 8
-    std::vector<double> values_;
+    ItemColumn<double> items_;
 };
 
 template <>

@@ -1,10 +1,18 @@
 #include "py/module.hpp"
 
+#include "base/interrupt.hpp"
 #include "py/ref.hpp"
 
 namespace kovalt::py {
 
 namespace {
+
+// The check that long loops of plain code poll: the interpreter's signal
+// handlers run (on the main thread; elsewhere it returns at once), and an
+// exception one of them raised ends the loop.
+void check_signals() {
+    if (PyErr_CheckSignals() != 0) throw PythonErrorSet{};
+}
 
 PyObject* note_interpreter_exit(PyObject*, PyObject*) {
     detail::exiting_thread.store(current_thread_id(), std::memory_order_relaxed);
@@ -49,6 +57,7 @@ PyObject* initialise_module(ModuleDefinition& module) {
 
     if (module.cached_module != nullptr) return Py_NewRef(module.cached_module);
     if (!watch_interpreter_exit()) return nullptr;
+    installed_interrupt_check = &check_signals;
 
     Ref made = Ref::steal(PyModule_Create2(&module.definition, 3));
     if (!made) return nullptr;

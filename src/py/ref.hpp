@@ -45,4 +45,22 @@ private:
     PyObject* object_ = nullptr;
 };
 
+// Holds the cyclic garbage collector off for its scope. A collection can
+// start at any allocation of a tracked object (a tuple, a dict) and runs
+// finalizers and callbacks: Python code, which may free memory the scope
+// reads in place (resize a NumPy array). Within the scope no allocation runs
+// any.
+class CollectorPause {
+public:
+    CollectorPause() noexcept : was_enabled_(PyGC_Disable() != 0) {}
+    ~CollectorPause() {
+        if (was_enabled_) PyGC_Enable();
+    }
+    CollectorPause(const CollectorPause&) = delete;
+    CollectorPause& operator=(const CollectorPause&) = delete;
+
+private:
+    bool was_enabled_;
+};
+
 } // namespace kovalt::py

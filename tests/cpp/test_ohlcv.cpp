@@ -348,6 +348,44 @@ TEST(sort_agrees_with_a_stable_reference_on_keys) {
     }
 }
 
+TEST(a_shared_series_sorts_equal_keys_as_the_in_place_sort_did) {
+    // The shared series sorts a copy, with the lock free, and hands it over;
+    // the order, equal open times included, must be the one the sort in place
+    // under the lock gave: std::sort over the bars by open time.
+    std::mt19937_64 random(11);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<OhlcvBar> bars;
+        const auto count = round < 4 ? round : static_cast<int>(random() % 20000);
+        const auto distinct = 1 + random() % 50; // many bars share an open time
+        for (int i = 0; i < count; ++i) {
+            const auto minute = static_cast<unsigned>(random() % distinct);
+            bars.push_back(bar_named(i, minute == 0 ? OptionalInstant{} : OptionalInstant{utc(2024, 1, 1, 0, minute)}));
+        }
+        for (const bool ascending : {true, false}) {
+            std::vector<OhlcvBar> reference = bars;
+            const auto in_order = [ascending](const OhlcvBar& a, const OhlcvBar& b) {
+                return ascending ? a.open_time() < b.open_time() : a.open_time() > b.open_time();
+            };
+            // The sort as it was: in order already, strictly the other way
+            // round (reversed), or introsort in place.
+            if (!std::is_sorted(reference.begin(), reference.end(), in_order)) {
+                const bool strictly_opposite =
+                    std::adjacent_find(reference.begin(), reference.end(), [&](const OhlcvBar& a, const OhlcvBar& b) {
+                        return !in_order(b, a);
+                    }) == reference.end();
+                if (strictly_opposite) {
+                    std::reverse(reference.begin(), reference.end());
+                } else {
+                    std::sort(reference.begin(), reference.end(), in_order);
+                }
+            }
+            ArcOhlcv shared{Ohlcv(bars)};
+            shared.sort(ascending);
+            CHECK_EQ(names(shared.bars()), names(reference));
+        }
+    }
+}
+
 // ---- Sanity check -----------------------------------------------------------
 
 TEST(sanity_check_time_checks) {
@@ -472,18 +510,23 @@ TEST(resample_aligned_to_the_utc_grid) {
         {Timeframe::Months(3), {bar_named(1, day(2024, 5, 20))}, "Some(2024-04-01T00:00:00Z)>None"},
         {Timeframe::Years(5), {bar_named(1, day(2024, 5, 20)), bar_named(2, day(1968, 2, 29))},
          "Some(2020-01-01T00:00:00Z)>None Some(1965-01-01T00:00:00Z)>None"},
-        // Years outside Python's range come out of the grid as they are.
-        {Timeframe::Years(5), {bar_named(1, day(1, 1, 1))}, "Some(0000-01-01T00:00:00Z)>None"},
         // Days close at key + n days; 1969-12-31 and 1970-01-01 lie in different cells.
         {Timeframe::Days(2), {bar_named(1, day(1969, 12, 31)), bar_named(2, day(1970, 1, 1))},
          "Some(1969-12-30T00:00:00Z)>Some(1970-01-01T00:00:00Z) Some(1970-01-01T00:00:00Z)>Some(1970-01-03T00:00:00Z)"},
-        {Timeframe::Days(1), {bar_named(1, day(9999, 12, 31))},
-         "Some(9999-12-31T00:00:00Z)>Some(+10000-01-01T00:00:00Z)"},
+        {Timeframe::Days(1), {bar_named(1, day(9999, 12, 30))},
+         "Some(9999-12-30T00:00:00Z)>Some(9999-12-31T00:00:00Z)"},
         // Unknown keys on the open time itself.
         {Timeframe::Unknown(), {bar_named(1, at(1), at(2)), bar_named(2, at(1), at(3)), bar_named(3, at(2), at(4))},
          "Some(2024-01-01T01:00:00Z)>Some(2024-01-01T03:00:00Z) Some(2024-01-01T02:00:00Z)>Some(2024-01-01T04:00:00Z)"},
     };
     for (const Case& c : cases) CHECK_EQ(spans(kovalt::resample_aligned_utc(c.bars, c.timeframe)), c.spans);
+    // A cell start or end outside the years a Python datetime holds would
+    // give a bar whose times cannot be read back.
+    CHECK_THROWS(kovalt::resample_aligned_utc(std::vector<OhlcvBar>{bar_named(1, day(1, 1, 1))}, Timeframe::Years(5)),
+                 kovalt::ErrorKind::fatal);
+    CHECK_THROWS(kovalt::resample_aligned_utc(std::vector<OhlcvBar>{bar_named(1, day(9999, 12, 31))},
+                                              Timeframe::Days(1)),
+                 kovalt::ErrorKind::fatal);
 
     const auto first = kovalt::resample_aligned_utc(cases[0].bars, Timeframe::Hours(4));
     CHECK((first[0].open == 1 && first[0].close == 2 && first[0].high == 3 && first[0].volume == 20));

@@ -58,7 +58,10 @@ sma = Incr_fn_sma_efc602(ctx).collect(closes, 14)  # steps every remaining bar: 
 - `next(...)` computes the value of the context's current bar without moving it; `collect(...)` returns one
   value per bar it steps. In `collect` every float argument (and a condition) is a list indexed by bar
   number, except the `factor` of SuperTrend, one float for all bars; a list shorter than the bars gives
-  NaN (or None) past its end.
+  NaN (or None) past its end. A NumPy array is read in place; a sequence that is neither a list, a tuple
+  nor an array (a `range`, a lazy sequence) is read only as far as the bars go.
+- Ctrl-C stops a long `collect` within a few thousand bars. The bars it stepped stay stepped: the `Ctx`
+  stands on the last of them, and the same `collect` called again goes on from the next bar.
 - Arguments keep the numeric prefix of their names (`_14947_src`): spell it when passing them by keyword.
   A float argument left out is NaN; a length left out or None takes the default given below. Lengths are
   never checked.
