@@ -249,7 +249,8 @@ class Sym:
     @staticmethod
     def from_dict(dict: typing.Any) -> Sym:
         """The instrument that `dict` describes, with the keys to_dict writes (every key is needed:
-        a missing one raises KeyError). A value of the wrong type raises TypeError.
+        a missing one raises KeyError). A value of the wrong type raises TypeError with a note
+        naming its key.
         """
     def to_dict(self) -> typing.Any:
         """The fields as a dict: "id", "ticker_id", "kind" (its text form, such as "stock"),
@@ -396,11 +397,14 @@ class Ohlcv:
         With `align_utc` the buckets are the UTC calendar's (a day from midnight UTC, a week from
         Monday); without it a bucket starts at its first bar and lasts the period's length. Ticks(n)
         and Ranges(n) group every n bars. Raises RuntimeError "Unknown timeframe" for Unknown
-        without alignment.
+        without alignment, and ValueError for a period shorter than the series' own (a month counts
+        as 30 days, a year as 365): resampling only merges bars. An aligned bucket that would close
+        outside the years 1 to 9999 raises RuntimeError naming its first bar, and nothing is made.
         """
     def sort(self, ascending: builtins.bool) -> None:
         """Sorts the bars in place by open time, oldest first when `ascending` (bars without an open
-        time first), newest first otherwise. Bars with equal open times may change places.
+        time first), newest first otherwise. Bars with equal open times may change places. Ctrl-C
+        stops it with the series as it was.
         """
     def reverse(self) -> None:
         """Reverses the order of the bars in place."""
@@ -420,12 +424,16 @@ class Ohlcv:
     def from_pandas(df: typing.Any, timeframe: typing.Optional[Timeframe] = None) -> Ohlcv:
         """A new series from a pandas DataFrame, read by the lower-case column names open, high,
         low, close, volume, open_time (or time) and close_time; a missing price column reads as
-        NaN and a missing time column as None.
+        NaN and a missing time column as None. A frame whose times are in its index or a date,
+        datetime or timestamp column, or whose price or time columns differ from these names only
+        in case, spaces or underscores, raises ValueError with the rename or reset_index() that
+        fixes it.
 
         Times must be UTC (a timezone-aware column); naive times, other zones and numbers raise
-        TypeError with a note on the conversion. A frame that would load wrong, such as one with
-        none of the columns, raises ValueError with a note on the fix. `timeframe` sets the period,
-        which is never guessed from the times; None leaves it Unknown.
+        TypeError with a note on the conversion; a value that does not convert keeps its error, with
+        a note naming its column and row. A frame that would load wrong, such as one with none of
+        the columns, raises ValueError with a note on the fix. `timeframe` sets the period, which is
+        never guessed from the times; None leaves it Unknown.
         """
     def to_pandas(self) -> pandas.DataFrame:
         """A new pandas DataFrame with the columns open_time, close_time (UTC datetimes or None),
@@ -601,8 +609,9 @@ class Backtest:
         its square root; None takes ctx.annualization_factor (24-hour days, so give it for intraday
         stock bars, e.g. 252 * 6.5 * 60 / 5 for 5-minute bars).
 
-        Raises RuntimeError when the Sym has no min_tick or min_qty, and when annualization_factor
-        is None and the bars have no length of time.
+        Raises RuntimeError when the Sym has no min_tick or min_qty, or one rounding cannot use (not
+        finite, negative, or outside 2^-971 to 2^971; a min_tick of 0 leaves prices unrounded), and
+        when annualization_factor is None and the bars have no length of time.
         """
     @property
     def initial_capital(self) -> builtins.float:
@@ -705,9 +714,9 @@ class Backtest:
     def expectancy(self) -> builtins.float:
         """expectancy(pnl_list): see the module function; NaN without both a win and a loss."""
     def on_bar_open(self) -> None:
-        """Runs the bar-open step on the current bar: fills the waiting orders at its open.
-        Iterating the backtest runs it on each bar; call it only when stepping the Ctx some other
-        way.
+        """Runs the bar-open step on the current bar: fills the waiting orders at its open, or
+        leaves them waiting when the open is NaN or infinite. Iterating the backtest runs it on
+        each bar; call it only when stepping the Ctx some other way.
         """
     def on_bar_close(self) -> None:
         """Runs the bar-close step on the current bar: fills at the close with
@@ -715,17 +724,23 @@ class Backtest:
         bar's signal.
         """
     def signal(self, signal: Signal) -> None:
-        """Applies `signal` on the current bar without stepping (for a loop of your own)."""
+        """Applies `signal` on the current bar without stepping (for a loop of your own). Raises
+        ValueError, changing nothing, for a size or fraction that is not finite, or a Size that
+        would leave a position that is not finite.
+        """
     def signal_list(self, signals: typing.Sequence[typing.Optional[Signal]]) -> None:
         """Runs the bars from the cursor on: element i is the signal of the i-th bar stepped (None:
         no order). Elements left when the bars run out are dropped; bars after the last element
-        are not run. An element that is not a Signal or None raises TypeError before anything
-        runs.
+        are not run. An element that is not a Signal or None raises TypeError, and a size or
+        fraction that is not finite or a Size that would leave a position that is not finite
+        raises ValueError, before anything runs. Ctrl-C stops the run between bars: the bars run
+        so far stay run, and the Ctx stands on the last of them.
         """
     def signal_dict(self, signals: typing.Mapping[builtins.int, Signal]) -> None:
         """Runs every remaining bar, with the signal under key i applied on the i-th bar stepped
         (bar i on a fresh Ctx). Keys past the last bar are ignored; a negative key raises
-        OverflowError.
+        OverflowError. Signals are checked, and Ctrl-C stops the run, as in signal_list; of two
+        keys naming one bar the later wins.
         """
     def skip(self, skip: CtxSkip) -> None:
         """Runs the bars up to the target of `skip` (clamped to the last bar) without signals: each
@@ -788,13 +803,16 @@ class Signal:
         """
     @staticmethod
     def EquityPct(equity_pct: builtins.float) -> Signal:
-        """An order that moves the position to the fraction `equity_pct` of the current equity: 1.0
-        fully long, 0.5 half the equity, -1.0 fully short, 0.0 flat. A fraction, not per cent:
-        EquityPct(50) is 50 times the equity.
+        """An order that moves the position to the fraction `equity_pct` of the current equity (the
+        position the orders still waiting for a price will leave): 1.0 fully long, 0.5 half the
+        equity, -1.0 fully short, 0.0 flat. A fraction, not per cent: EquityPct(50) is 50 times
+        the equity.
         """
     @staticmethod
     def CloseAll() -> Signal:
-        """An order that closes the whole position."""
+        """An order that closes the whole position, counting the orders still waiting for a price:
+        after a waiting CloseAll it adds nothing.
+        """
     @staticmethod
     def Long() -> Signal:
         """EquityPct(1.0): the whole equity long."""

@@ -94,7 +94,7 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"Sym.__repr__", "The same text as str()."},
         {"Sym.from_dict",
          "The instrument that `dict` describes, with the keys to_dict writes (every key is needed: a missing one "
-         "raises KeyError). A value of the wrong type raises TypeError."},
+         "raises KeyError). A value of the wrong type raises TypeError with a note naming its key."},
         {"Sym.to_dict",
          "The fields as a dict: \"id\", \"ticker_id\", \"kind\" (its text form, such as \"stock\"), \"min_tick\", "
          "\"min_qty\", \"prefix\", \"currency\", \"base_currency\", \"ticker\", \"country\", \"price_scale\", "
@@ -167,10 +167,14 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "highest high, lowest low, summed volume), labelled with that period.\n\nWith `align_utc` the buckets "
          "are the UTC calendar's (a day from midnight UTC, a week from Monday); without it a bucket starts at "
          "its first bar and lasts the period's length. Ticks(n) and Ranges(n) group every n bars. Raises "
-         "RuntimeError \"Unknown timeframe\" for Unknown without alignment."},
+         "RuntimeError \"Unknown timeframe\" for Unknown without alignment, and ValueError for a period shorter "
+         "than the series' own (a month counts as 30 days, a year as 365): resampling only merges bars. An "
+         "aligned bucket that would close outside the years 1 to 9999 raises RuntimeError naming its first bar, "
+         "and nothing is made."},
         {"Ohlcv.sort",
          "Sorts the bars in place by open time, oldest first when `ascending` (bars without an open time first), "
-         "newest first otherwise. Bars with equal open times may change places."},
+         "newest first otherwise. Bars with equal open times may change places. Ctrl-C stops it with the series "
+         "as it was."},
         {"Ohlcv.reverse", "Reverses the order of the bars in place."},
         {"Ohlcv.clear", "Removes every bar; the period stays."},
         {"Ohlcv.pop", "Removes and returns the last bar; None when the series is empty."},
@@ -181,8 +185,11 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"Ohlcv.from_pandas",
          "A new series from a pandas DataFrame, read by the lower-case column "
          "names open, high, low, close, volume, open_time (or time) and close_time; a missing price column "
-         "reads as NaN and a missing time column as None.\n\nTimes must be UTC (a timezone-aware column); naive "
-         "times, other zones and numbers raise TypeError with a note on the conversion. A frame that would load "
+         "reads as NaN and a missing time column as None. A frame whose times are in its index or a date, "
+         "datetime or timestamp column, or whose price or time columns differ from these names only in case, "
+         "spaces or underscores, raises ValueError with the rename or reset_index() that fixes it.\n\nTimes must be UTC (a timezone-aware column); naive "
+         "times, other zones and numbers raise TypeError with a note on the conversion; a value that does not "
+         "convert keeps its error, with a note naming its column and row. A frame that would load "
          "wrong, such as one with none of the columns, raises ValueError with a note on the fix. `timeframe` "
          "sets the period, which is never guessed from the times; "
          "None leaves it Unknown."},
@@ -279,7 +286,8 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "`annualization_factor`: bars per year for the Sharpe and Sortino ratios, which are scaled by its "
          "square root; None takes ctx.annualization_factor (24-hour days, so give it for intraday stock bars, "
          "e.g. 252 * 6.5 * 60 / 5 for 5-minute bars).\n\nRaises RuntimeError when the Sym has no min_tick or "
-         "min_qty, and when annualization_factor is None and the bars have no length of time."},
+         "min_qty, or one rounding cannot use (not finite, negative, or outside 2^-971 to 2^971; a min_tick of 0 "
+         "leaves prices unrounded), and when annualization_factor is None and the bars have no length of time."},
         {"Backtest.initial_capital", "The starting equity given to the constructor."},
         {"Backtest.process_orders_on_close", "Whether orders fill at the close of the bar they were made on."},
         {"Backtest.ctx", "A new Ctx object on the backtest's cursor: stepping it steps the backtest's bars."},
@@ -321,19 +329,26 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "NaN with fewer than two negative returns that differ."},
         {"Backtest.expectancy", "expectancy(pnl_list): see the module function; NaN without both a win and a loss."},
         {"Backtest.on_bar_open",
-         "Runs the bar-open step on the current bar: fills the waiting orders at its open. Iterating the "
+         "Runs the bar-open step on the current bar: fills the waiting orders at its open, or leaves them "
+         "waiting when the open is NaN or infinite. Iterating the "
          "backtest runs it on each bar; call it only when stepping the Ctx some other way."},
         {"Backtest.on_bar_close",
          "Runs the bar-close step on the current bar: fills at the close with `process_orders_on_close` and "
          "values the position. A loop of your own calls it after the bar's signal."},
-        {"Backtest.signal", "Applies `signal` on the current bar without stepping (for a loop of your own)."},
+        {"Backtest.signal",
+         "Applies `signal` on the current bar without stepping (for a loop of your own). Raises ValueError, "
+         "changing nothing, for a size or fraction that is not finite, or a Size that would leave a position "
+         "that is not finite."},
         {"Backtest.signal_list",
          "Runs the bars from the cursor on: element i is the signal of the i-th bar stepped (None: no order). "
          "Elements left when the bars run out are dropped; bars after the last element are not run. An "
-         "element that is not a Signal or None raises TypeError before anything runs."},
+         "element that is not a Signal or None raises TypeError, and a size or fraction that is not finite or a "
+         "Size that would leave a position that is not finite raises ValueError, before anything runs. Ctrl-C "
+         "stops the run between bars: the bars run so far stay run, and the Ctx stands on the last of them."},
         {"Backtest.signal_dict",
          "Runs every remaining bar, with the signal under key i applied on the i-th bar stepped (bar i on a "
-         "fresh Ctx). Keys past the last bar are ignored; a negative key raises OverflowError."},
+         "fresh Ctx). Keys past the last bar are ignored; a negative key raises OverflowError. Signals are "
+         "checked, and Ctrl-C stops the run, as in signal_list; of two keys naming one bar the later wins."},
         {"Backtest.skip",
          "Runs the bars up to the target of `skip` (clamped to the last bar) without signals: each through the "
          "bar-open and bar-close steps. `skip(CtxSkip.end())` runs every remaining bar."},
@@ -364,10 +379,13 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "An order of `size` units of the instrument, rounded to a whole multiple of min_qty: positive buys, "
          "negative sells."},
         {"Signal.EquityPct",
-         "An order that moves the position to the fraction `equity_pct` of the current equity: 1.0 fully long, "
+         "An order that moves the position to the fraction `equity_pct` of the current equity (the position the "
+         "orders still waiting for a price will leave): 1.0 fully long, "
          "0.5 half the equity, -1.0 fully short, 0.0 flat. A fraction, not per cent: EquityPct(50) is 50 times "
          "the equity."},
-        {"Signal.CloseAll", "An order that closes the whole position."},
+        {"Signal.CloseAll",
+         "An order that closes the whole position, counting the orders still waiting for a price: after a "
+         "waiting CloseAll it adds nothing."},
         {"Signal.Long", "EquityPct(1.0): the whole equity long."},
         {"Signal.Short", "EquityPct(-1.0): the whole equity short."},
         {"Signal.__str__", "A text such as \"Signal { kind: EquityPct(1.0), id: None, comment: None }\"."},
