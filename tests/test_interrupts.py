@@ -234,7 +234,8 @@ import json, numpy, pandas, _lib
 from kovalt_core import Backtest, Ctx, Ohlcv, Signal, Sym, SymKind, Timeframe
 count = {count}
 closes = 100 + numpy.cumsum(numpy.random.default_rng(7).normal(0, 0.1, count))
-times = pandas.date_range("2024-01-01", periods=count, freq="D", tz="UTC")
+# Daily bars for up to 100,000 days: at nanoseconds (pandas 2's default unit) they would pass the year 2262.
+times = pandas.date_range("2024-01-01", periods=count, freq="D", tz="UTC", unit="s")
 series = Ohlcv.from_pandas(pandas.DataFrame({{"open_time": times, "open": closes, "high": closes + 1,
                                              "low": closes - 1, "close": closes, "volume": 1.0}}))
 series.timeframe = Timeframe.Days(1)
