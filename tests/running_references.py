@@ -17,7 +17,7 @@ def nz(value):
 
 def divide(numerator, denominator):
     """IEEE division: a non-zero value over zero is infinite, 0 / 0 is NaN."""
-    with numpy.errstate(divide="ignore", invalid="ignore"):
+    with numpy.errstate(divide="ignore", invalid="ignore", over="ignore"):
         return float(numpy.float64(numerator) / numpy.float64(denominator))
 
 
@@ -41,48 +41,62 @@ class WindowSum:
 
     def advance(self, series, length):
         """One step; `series` already holds the step's value. The sum, or NaN
-        while fewer than `length` numbers have come."""
+        without a length (None: the value added is also the one dropped) and
+        while fewer than `length` numbers have come (a length of 0 or below
+        never waits)."""
         size = len(series)
         value = series[-1]
         self.valid += value == value
         if nz(value) != 0.0:
             self.nonzero_at = size
-        dropped = series[size - 1 - length] if 0 <= length < size else NAN
+        if length is None:
+            dropped = value
+        else:
+            dropped = series[size - 1 - length] if 0 <= length < size else NAN
         was_finite = math.isfinite(self.total)
         self.total = nz(value) + self.total
         self.total = self.total - nz(dropped)
         if not math.isfinite(self.total):
             if (self.mended and was_finite) or math.isinf(value):
                 self.nonfinite_since = size
-            if self.nonfinite_since and length >= 1 and size - self.nonfinite_since >= length:
+            if self.nonfinite_since and length is not None and length >= 1 and size - self.nonfinite_since >= length:
                 self.total = 0.0
                 for j in reversed(range(min(length, size))):
                     self.total = nz(series[size - 1 - j]) + self.total
                 self.nonfinite_since = size if self.mended and not math.isfinite(self.total) else 0
-        if length >= 1 and self.valid < length:
+        if length is None or (length >= 1 and self.valid < length):
             return NAN
         if self.mended and length >= 1 and self.nonzero_at + length <= size:
             return 0.0
         return self.total
 
     def average(self, series, length):
-        return divide(self.advance(series, length), length)
+        total = self.advance(series, length)
+        return NAN if length is None else divide(total, length)
+
+
+def per_step(length, count):
+    """One length per step: a list as it is, a single length repeated."""
+    return length if isinstance(length, list) else [length] * count
 
 
 def simple_averages(values, length, mended=True):
+    """`length` one for every step or a list of one per step."""
     window, series, averages = WindowSum(mended), [], []
-    for value in values:
+    for value, window_length in zip(values, per_step(length, len(values))):
         series.append(value)
-        averages.append(window.average(series, length))
+        averages.append(window.average(series, window_length))
     return averages
 
 
 class ExponentialAverage:
-    """The exponential (alpha 2 / (L + 1)) or Wilder's (alpha 1 / L) average of
-    a positive length, seeded by the simple average. Mended: the seed follows
-    the window on every step, so after a NaN result the average starts again
-    from the simple average of the current window. Before: the seed advanced
-    only on the steps that read it, and a restart resumed from its stale sum."""
+    """The exponential (alpha 2 / (L + 1)) or Wilder's (alpha 1 / L) average,
+    seeded by the simple average; the length may change from step to step and
+    be None, 0 or negative (alpha then follows IEEE division). Mended: the seed
+    follows the window on every step, so after a NaN result the average starts
+    again from the simple average of the current window. Before: the seed
+    advanced only on the steps that read it, and a restart resumed from its
+    stale sum."""
 
     def __init__(self, wilder=False, mended=True):
         self.wilder = wilder
@@ -94,33 +108,58 @@ class ExponentialAverage:
     def advance(self, series, length):
         self.bars += 1
         average = self.seed.average(series, length) if self.mended else None
-        if self.bars < length or self.previous != self.previous:
+        if (length is not None and self.bars < length) or self.previous != self.previous:
             result = average if self.mended else self.seed.average(series, length)
+        elif length is None:
+            result = NAN
         else:
-            alpha = 1.0 / length if self.wilder else 2.0 / (length + 1.0)
+            alpha = divide(1.0, length) if self.wilder else divide(2.0, length + 1.0)
             result = (1.0 - alpha) * self.previous + alpha * series[-1]
         self.previous = result
         return result
 
 
 def exponential_averages(values, length, wilder=False, mended=True):
+    """`length` as for simple_averages."""
     average, series, results = ExponentialAverage(wilder, mended), [], []
-    for value in values:
+    for value, window in zip(values, per_step(length, len(values))):
         series.append(value)
-        results.append(average.advance(series, length))
+        results.append(average.advance(series, window))
     return results
 
 
 def relative_strength(values, length, mended=True):
-    """Wilder's RSI over the changes of `values`, as the library forms it."""
+    """Wilder's RSI over the changes of `values`, as the library forms it;
+    `length` as for simple_averages, None the default 14."""
     up, down = ExponentialAverage(True, mended), ExponentialAverage(True, mended)
     gains, losses, results = [], [], []
-    for index, value in enumerate(values):
+    for index, (value, window) in enumerate(zip(values, per_step(length, len(values)))):
+        window = 14 if window is None else window
         previous = values[index - 1] if index else NAN
         rise, fall = value - previous, previous - value
         gains.append(NAN if math.isnan(rise) else max(rise, 0.0))
         losses.append(NAN if math.isnan(fall) else max(fall, 0.0))
-        average_gain = up.advance(gains, length)
-        average_loss = down.advance(losses, length)
+        average_gain = up.advance(gains, window)
+        average_loss = down.advance(losses, window)
         results.append(100.0 - divide(100.0, 1.0 + divide(average_gain, average_loss)))
+    return results
+
+
+def standard_deviations(values, length, biased=None):
+    """The standard deviation around the running simple average, as the
+    library forms it (a deviation within 1e-10 counts as 0); `length` as for
+    simple_averages, None giving NaN."""
+    mean_sum, series, results = WindowSum(), [], []
+    for value, window in zip(values, per_step(length, len(values))):
+        series.append(value)
+        mean = mean_sum.average(series, window)
+        if window is None or mean != mean or not 1 <= window <= len(series):
+            results.append(NAN)
+            continue
+        total = 0.0
+        for j in range(window):
+            deviation = series[-1 - j] - mean
+            total = total + (0.0 if abs(deviation) <= 1e-10 else deviation * deviation)
+        divisor = float(window) if biased in (None, True) else float(window) - 1.0
+        results.append(math.sqrt(divide(total, divisor)))
     return results

@@ -1,6 +1,7 @@
 #include "indicators/running_states.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace kovalt {
@@ -21,17 +22,38 @@ bool window_within_series(const FloatSeries& x, std::int64_t length) noexcept {
     return length >= 1 && static_cast<std::uint64_t>(length) <= x.size();
 }
 
+// The series as it stood when it held its first `size` elements, read by
+// look-back offset as a step then read it: what the seed of an exponential
+// average reads when it takes the steps it owes.
+class SeriesPrefix {
+public:
+    SeriesPrefix(const FloatSeries& series, std::uint64_t size) noexcept : series_(series), size_(size) {}
+    std::uint64_t size() const noexcept { return size_; }
+    double operator[](std::int64_t offset) const noexcept {
+        if (offset < 0 || static_cast<std::uint64_t>(offset) >= size_) return na_float;
+        return series_[offset + static_cast<std::int64_t>(series_.size() - size_)];
+    }
+
+private:
+    const FloatSeries& series_;
+    std::uint64_t size_;
+};
+
 // The window x[0] .. x[L - 1] summed afresh, oldest first, as the running sum
 // would have added it; NaN terms count as 0.
-double window_sum(const FloatSeries& x, std::int64_t length) {
+template <class Window>
+double window_sum(const Window& x, std::int64_t length) {
     const std::uint64_t held = std::min<std::uint64_t>(static_cast<std::uint64_t>(length), x.size());
     double sum = 0.0;
     for (std::uint64_t j = held; j-- > 0;) sum = nz(x[static_cast<std::int64_t>(j)]) + sum;
     return sum;
 }
 
-// Called while the window sum is not finite: notes where that began and, once
-// the value that made it so has left the window, takes the sum afresh.
+// Called once a step has left the window sum not finite: notes where that
+// began and, once the value that made it so has left the window, takes the
+// sum afresh. The sum was finite before this step exactly when no rebuild was
+// waiting (a sum that is not finite stays so until a rebuild), so the step
+// need not test it beforehand.
 //
 // Why the rebuild: an infinite input (a zero volume or price under a ratio),
 // or finite terms whose sum overflowed (1e308 + 1e308), left the sum infinite
@@ -39,7 +61,9 @@ double window_sum(const FloatSeries& x, std::int64_t length) {
 // Only a sum that is not finite is rebuilt, so every finite result stays as
 // it was. A window whose own sum overflows waits for its newest value to
 // leave before the next rebuild, so rebuilds cost amortised constant time.
-[[gnu::noinline]] void recover_window_sum(SmaState& state, const FloatSeries& x, Length length, bool was_finite) {
+template <class Window>
+[[gnu::noinline]] void recover_window_sum(SmaState& state, const Window& x, Length length) {
+    const bool was_finite = state.nonfinite_since == 0;
     if (was_finite || std::isinf(x[0])) state.nonfinite_since = x.size();
     if (!length || *length < 1) return;
     const auto window = static_cast<std::uint64_t>(*length);
@@ -48,20 +72,40 @@ double window_sum(const FloatSeries& x, std::int64_t length) {
     state.nonfinite_since = std::isfinite(state.sum) ? 0 : x.size();
 }
 
-// One step of the window sum; true once the window has a value.
-bool advance_window_sum(SmaState& state, const FloatSeries& x, Length length) {
+// The running sum's part of one step: counts and notes the newest value,
+// adds it and drops the value that leaves the window. False when the sum is
+// then not finite, and recover_window_sum must follow.
+template <class Window>
+bool add_and_drop(SmaState& state, const Window& x, Length length) {
     const double newest = x[0];
-    if (newest == newest) ++state.valid_count;
-    if (nz(newest) != 0.0) state.nonzero_added_at = x.size();
+    const double added = nz(newest);
+    state.valid_count += static_cast<std::uint64_t>(newest == newest);
+    // The newest non-zero term is noted by arithmetic, not by a branch: terms
+    // such as gains and losses are 0 about every other step, and a branch on
+    // them is mispredicted as often (an RSI's restart took three times as
+    // long). `added` is never NaN, so its bits tell 0 and -0 apart from the
+    // rest.
+    const std::uint64_t nonzero = (std::bit_cast<std::uint64_t>(added) << 1) != 0;
+    state.nonzero_added_at += (x.size() - state.nonzero_added_at) * nonzero;
     // Without a length the drop-out is the newest value, so the sum stays put.
     const double dropped = length ? x[*length] : newest;
-    const bool was_finite = std::isfinite(state.sum);
     // Two roundings in this order: (nz(newest) + sum) - nz(dropped).
-    state.sum = nz(newest) + state.sum;
+    state.sum = added + state.sum;
     state.sum = state.sum - nz(dropped);
-    if (!std::isfinite(state.sum)) [[unlikely]] recover_window_sum(state, x, length, was_finite);
+    return std::isfinite(state.sum);
+}
+
+// Whether the window has a value once its step is taken.
+bool window_ready(const SmaState& state, Length length) noexcept {
     if (!length) return false;
     return !(state.warmup && fewer_than(state.valid_count, *length));
+}
+
+// One step of the window sum; true once the window has a value.
+template <class Window>
+bool advance_window_sum(SmaState& state, const Window& x, Length length) {
+    if (!add_and_drop(state, x, length)) [[unlikely]] recover_window_sum(state, x, length);
+    return window_ready(state, length);
 }
 
 // The window's sum after a step: the running sum, or exactly 0 when every
@@ -82,18 +126,80 @@ double window_average(const SmaState& state, const FloatSeries& x, std::int64_t 
     return window_total(state, x, length) / static_cast<double>(length);
 }
 
+// The window's result once its step is taken: `result` (window_total or
+// window_average) once the window has a value, NaN before.
+using WindowResult = double (*)(const SmaState&, const FloatSeries&, std::int64_t);
+
+template <WindowResult result>
+double window_result(const SmaState& state, const FloatSeries& x, Length length) {
+    if (!window_ready(state, length)) return na_float;
+    return result(state, x, *length);
+}
+
+// The rest of a step that left the sum not finite. Out of line, so that the
+// common step holds nothing across a call.
+template <WindowResult result>
+[[gnu::noinline]] double recovered_window_result(SmaState& state, const FloatSeries& x, Length length) {
+    recover_window_sum(state, x, length);
+    return window_result<result>(state, x, length);
+}
+
+template <WindowResult result>
+double window_step(SmaState& state, const FloatSeries& x, Length length) {
+    if (!add_and_drop(state, x, length)) [[unlikely]] return recovered_window_result<result>(state, x, length);
+    return window_result<result>(state, x, length);
+}
+
+// window_step, with the usual lengths (1 and above) on a path of their own,
+// where the tests of the length fold away.
+template <WindowResult result>
+double window_step_by_length(SmaState& state, const FloatSeries& x, Length length) {
+    if (length && *length >= 1) [[likely]] {
+        const std::int64_t window = *length;
+        return window_step<result>(state, x, window);
+    }
+    return window_step<result>(state, x, length);
+}
+
+// Takes the seed's owed steps, each over the series as it stood then.
+[[gnu::noinline]] void take_owed_seed_steps(EmaState& state, const FloatSeries& x) {
+    for (std::uint64_t size = state.seed_series_size + 1; size <= state.series_size; ++size) {
+        advance_window_sum(state.seed, SeriesPrefix(x, size), state.owed_length);
+    }
+    state.seed_series_size = state.series_size;
+}
+
 enum class Smoothing { exponential, wilder };
 
-double exponential_update(EmaState& state, const FloatSeries& x, Length length, Smoothing smoothing) {
-    ++state.bars;
-    const bool warming_up = state.warmup && length && fewer_than(state.bars, *length);
+// The average's weight of the newest value: 2 / (L + 1), or 1 / L for Wilder's.
+template <Smoothing smoothing>
+double smoothing_factor(std::int64_t length) noexcept {
+    const double length_as_float = static_cast<double>(length);
+    return smoothing == Smoothing::exponential ? 2.0 / (length_as_float + 1.0) : 1.0 / length_as_float;
+}
+
+// The average's next value: (1 - alpha) * previous + alpha * newest, two
+// products and one sum, unfused; NaN when newest is NaN.
+double smoothed(double previous, double newest, double alpha) noexcept {
+    return (1.0 - alpha) * previous + alpha * newest;
+}
+
+// A step of the average that reads its seed, or that the state cannot note
+// as owed: the seed takes the steps it owes, then this one.
+template <Smoothing smoothing>
+[[gnu::noinline]] double step_with_seed(EmaState& state, const FloatSeries& x, Length length, bool warming_up) {
     // The seed follows the window on every step, also while the exponential
     // phase does not read it: a restart after a NaN result then begins from
-    // the simple average of the current window, the value sma_update gives on
-    // this step. A seed frozen at the start of the exponential phase resumed
-    // with the current window's drop-outs and gave averages of gains below 0
-    // (an RSI of 200).
+    // the simple average of the current window, the value sma_update gives
+    // on this step. A seed frozen at the start of the exponential phase
+    // resumed with the current window's drop-outs and gave averages of gains
+    // below 0 (an RSI of 200).
+    if (state.seed_series_size != state.series_size) take_owed_seed_steps(state, x);
     const bool seeded = advance_window_sum(state.seed, x, length);
+    state.seed_series_size = state.series_size = x.size();
+    // The steps after this one may owe the seed steps of this length.
+    state.owed_length = length.value_or(0);
+    state.alpha = smoothing_factor<smoothing>(state.owed_length);
     double result;
     if (warming_up || state.prev != state.prev) {
         result = seeded ? window_average(state.seed, x, *length) : na_float;
@@ -101,12 +207,23 @@ double exponential_update(EmaState& state, const FloatSeries& x, Length length, 
         // Reached only when the length is dropped after the average started.
         result = na_float;
     } else {
-        const double length_as_float = static_cast<double>(*length);
-        const double alpha =
-            smoothing == Smoothing::exponential ? 2.0 / (length_as_float + 1.0) : 1.0 / length_as_float;
-        // Two products and one sum, unfused; NaN when x[0] is NaN.
-        result = (1.0 - alpha) * state.prev + alpha * x[0];
+        result = smoothed(state.prev, x[0], state.alpha);
     }
+    state.prev = result;
+    return result;
+}
+
+template <Smoothing smoothing>
+double exponential_update(EmaState& state, const FloatSeries& x, bool has_length, std::int64_t length) {
+    ++state.bars;
+    const bool warming_up = state.warmup && has_length && fewer_than(state.bars, length);
+    if (warming_up || state.prev != state.prev || !has_length || length != state.owed_length ||
+        x.size() != state.series_size + 1) [[unlikely]] {
+        return step_with_seed<smoothing>(state, x, has_length ? Length(length) : std::nullopt, warming_up);
+    }
+    // The result does not read the seed: the seed owes this step (see EmaState).
+    state.series_size = x.size();
+    const double result = smoothed(state.prev, x[0], state.alpha);
     state.prev = result;
     return result;
 }
@@ -247,21 +364,23 @@ std::int64_t length_from_float(double x) noexcept {
 }
 
 double sum_update(SmaState& state, const FloatSeries& x, Length length) {
-    if (!advance_window_sum(state, x, length)) return na_float;
-    return window_total(state, x, *length);
+    return window_step_by_length<window_total>(state, x, length);
 }
 
 double sma_update(SmaState& state, const FloatSeries& x, Length length) {
-    if (!advance_window_sum(state, x, length)) return na_float;
-    return window_average(state, x, *length);
+    return window_step_by_length<window_average>(state, x, length);
 }
 
 double ema_update(EmaState& state, const FloatSeries& x, Length length) {
-    return exponential_update(state, x, length, Smoothing::exponential);
+    return exponential_update<Smoothing::exponential>(state, x, length.has_value(), length.value_or(0));
 }
 
 double rma_update(EmaState& state, const FloatSeries& x, Length length) {
-    return exponential_update(state, x, length, Smoothing::wilder);
+    return exponential_update<Smoothing::wilder>(state, x, length.has_value(), length.value_or(0));
+}
+
+void settle_seed(EmaState& state, const FloatSeries& x) {
+    if (state.seed_series_size != state.series_size) take_owed_seed_steps(state, x);
 }
 
 std::optional<std::int64_t> highestbars_step(ExtremumState& state, const FloatSeries& x, std::int64_t length) {

@@ -75,16 +75,35 @@ struct SmaState {
     std::uint64_t nonzero_added_at = 0;
     // The series size when the sum last became infinite or NaN (an infinite
     // input, finite inputs whose sum overflowed, a rebuild that overflowed
-    // again); 0 when no rebuild is waiting.
+    // again); 0 when no rebuild is waiting, which is exactly when the sum is
+    // finite.
     std::uint64_t nonfinite_since = 0;
 };
 
 // The exponential and running averages.
+//
+// The seed follows the series on every step, but a step whose result does
+// not read it (the average has a previous value and the step a length) only
+// notes that the seed owes it a step; the owed steps are taken, in order and
+// each over the series as it stood then, by the next step that reads the
+// seed or that the notes cannot describe (a changed length, a series that did
+// not grow by exactly one). So the seed gives what it would have given had it
+// taken every step at once, to the bit, and a stream without NaN never pays
+// for it. The state follows one series that only grows, one element per step
+// (elements once appended never change), under one kind of average
+// (ema_update or rma_update).
 struct EmaState {
     bool warmup = true;     // enables the step-count warm-up
     std::uint64_t bars = 0; // steps taken, every call counted
     SmaState seed;          // the simple average behind the first value and every reseed
     double prev = na_float; // the previous result
+    // The series size at the seed's last step taken, and at the average's
+    // last step: the seed owes the steps in between, all of the length
+    // owed_length (the series grew by one on each of them).
+    std::uint64_t seed_series_size = 0;
+    std::uint64_t series_size = 0;
+    std::int64_t owed_length = 0;
+    double alpha = na_float; // the smoothing factor for owed_length
 };
 
 // The warm-up of the extremum offsets and what the window search keeps
@@ -168,11 +187,20 @@ double sma_update(SmaState& state, const FloatSeries& x, Length length);
 // after a NaN input (a NaN result) the next step restarts from the simple
 // average of the current window, the value sma_update gives over the same
 // inputs on that step. NaN on every step without a length; a step without a
-// length after the average has started gives NaN as well. Constant time.
+// length after the average has started gives NaN as well. Amortised constant
+// time: a step that reads the seed first takes the steps it owes (see
+// EmaState), in time proportional to their number, and each owed step is
+// taken once.
 double ema_update(EmaState& state, const FloatSeries& x, Length length);
 
 // As ema_update with alpha = 1 / L (Wilder's running average).
 double rma_update(EmaState& state, const FloatSeries& x, Length length);
+
+// Takes the steps the seed of an exponential average owes (see EmaState), so
+// that the seed's fields read as after sma_update on every step. x is the
+// series the average follows. The averages call it themselves when they read
+// the seed; time proportional to the steps owed.
+void settle_seed(EmaState& state, const FloatSeries& x);
 
 // ---- Window extremes --------------------------------------------------------
 

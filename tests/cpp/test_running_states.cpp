@@ -243,11 +243,19 @@ TEST(ema_restarts_from_the_simple_average_of_the_current_window_after_a_nan) {
     const double alpha = 2.0 / (2.0 + 1.0);
     const double step5 = (1.0 - alpha) * 2.5 + alpha * 7.0;
     EmaState state;
-    EXPECT_SERIES("ema 2 over 1, 3, NaN, 5, 7",
-                  run({1, 3, nan_value, 5, 7}, [&](const FloatSeries& x) { return ema_update(state, x, 2); }),
-                  (Values{nan_value, 2, nan_value, 2.5, step5}));
+    FloatSeries x;
+    Values results;
+    for (const double input : {1.0, 3.0, nan_value, 5.0, 7.0}) {
+        x.push(input);
+        results.push_back(ema_update(state, x, 2));
+    }
+    EXPECT_SERIES("ema 2 over 1, 3, NaN, 5, 7", results, (Values{nan_value, 2, nan_value, 2.5, step5}));
     CHECK_EQ(state.bars, 5u);
+    // Step 5 did not read the seed and left its step owed; settled, the seed
+    // has counted every number and holds the window 5, 7.
+    settle_seed(state, x);
     CHECK_EQ(state.seed.valid_count, 4u);
+    CHECK_EQ(state.seed.sum, 12.0);
 }
 
 TEST(ema_and_rma_restart_with_the_value_sma_gives_on_that_step) {
@@ -317,6 +325,139 @@ TEST(ema_without_a_length_and_odd_lengths) {
     EmaState big;
     EXPECT_SERIES("ema 10**15", run({1, 2, 3}, [&](const FloatSeries& x) { return ema_update(big, x, huge); }),
                   (Values{nan_value, nan_value, nan_value}));
+}
+
+// The window sum and the averages as they were written when the seed took
+// every step at once, kept as the reference for the seed's owed steps: the
+// routines must give what these give, to the bit, however they are driven.
+namespace every_step {
+
+bool fewer_than(std::uint64_t count, std::int64_t length) {
+    return length > 0 && count < static_cast<std::uint64_t>(length);
+}
+
+double window_sum(const FloatSeries& x, std::int64_t length) {
+    const std::uint64_t held = std::min<std::uint64_t>(static_cast<std::uint64_t>(length), x.size());
+    double sum = 0.0;
+    for (std::uint64_t j = held; j-- > 0;) sum = nz(x[static_cast<std::int64_t>(j)]) + sum;
+    return sum;
+}
+
+void recover_window_sum(SmaState& state, const FloatSeries& x, Length length, bool was_finite) {
+    if (was_finite || std::isinf(x[0])) state.nonfinite_since = x.size();
+    if (!length || *length < 1) return;
+    const auto window = static_cast<std::uint64_t>(*length);
+    if (state.nonfinite_since + window > x.size()) return;
+    state.sum = window_sum(x, *length);
+    state.nonfinite_since = std::isfinite(state.sum) ? 0 : x.size();
+}
+
+bool advance_window_sum(SmaState& state, const FloatSeries& x, Length length) {
+    const double newest = x[0];
+    if (newest == newest) ++state.valid_count;
+    if (nz(newest) != 0.0) state.nonzero_added_at = x.size();
+    const double dropped = length ? x[*length] : newest;
+    const bool was_finite = std::isfinite(state.sum);
+    state.sum = nz(newest) + state.sum;
+    state.sum = state.sum - nz(dropped);
+    if (!std::isfinite(state.sum)) recover_window_sum(state, x, length, was_finite);
+    if (!length) return false;
+    return !(state.warmup && fewer_than(state.valid_count, *length));
+}
+
+double window_total(const SmaState& state, const FloatSeries& x, std::int64_t length) {
+    if (length >= 1 && state.nonzero_added_at + static_cast<std::uint64_t>(length) <= x.size()) return 0.0;
+    return state.sum;
+}
+
+double sum_update(SmaState& state, const FloatSeries& x, Length length) {
+    if (!advance_window_sum(state, x, length)) return nan_value;
+    return window_total(state, x, *length);
+}
+
+double sma_update(SmaState& state, const FloatSeries& x, Length length) {
+    if (!advance_window_sum(state, x, length)) return nan_value;
+    return window_total(state, x, *length) / static_cast<double>(*length);
+}
+
+double exponential_update(EmaState& state, const FloatSeries& x, Length length, bool wilder) {
+    ++state.bars;
+    const bool warming_up = state.warmup && length && fewer_than(state.bars, *length);
+    const bool seeded = advance_window_sum(state.seed, x, length);
+    double result;
+    if (warming_up || state.prev != state.prev) {
+        result = seeded ? window_total(state.seed, x, *length) / static_cast<double>(*length) : nan_value;
+    } else if (!length) {
+        result = nan_value;
+    } else {
+        const double length_as_float = static_cast<double>(*length);
+        const double alpha = wilder ? 1.0 / length_as_float : 2.0 / (length_as_float + 1.0);
+        result = (1.0 - alpha) * state.prev + alpha * x[0];
+    }
+    state.prev = result;
+    return result;
+}
+
+} // namespace every_step
+
+bool same_window_state(const SmaState& actual, const SmaState& expected) {
+    return same(actual.sum, expected.sum) && actual.valid_count == expected.valid_count &&
+           actual.nonzero_added_at == expected.nonzero_added_at && actual.nonfinite_since == expected.nonfinite_since;
+}
+
+TEST(window_sums_and_averages_match_the_every_step_reference_however_driven) {
+    // Driven the way no indicator drives them too: lengths kept for a while,
+    // then changed (also to none, 0, negative and huge ones), and some calls
+    // after zero or two appends, over values with gaps, zeros, infinities
+    // and sums that overflow. Every result, and every seed once settled, is
+    // the reference's.
+    std::uint64_t seed = 2024;
+    const auto next_random = [&](std::uint64_t bound) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % bound;
+    };
+    const double pool[] = {0.0, -0.0, 0.1, 0.2, 0.7, 1.0, 3.5, -2.0, nan_value, nan_value, inf, -inf, 1e308, -1e308};
+    const Length lengths[] = {std::nullopt, -2, 0, 1, 2, 3, 5, 9, 40, huge, int64_max, int64_min};
+    constexpr std::uint64_t pool_size = std::size(pool);
+    constexpr std::uint64_t length_count = std::size(lengths);
+    for (int round = 0; round < 400; ++round) {
+        SmaState sum, sma, expected_sum, expected_sma;
+        EmaState ema, rma, expected_ema, expected_rma;
+        FloatSeries x;
+        Length length = lengths[next_random(length_count)];
+        const bool irregular = round % 4 == 3;
+        for (int step = 0; step < 150; ++step) {
+            const std::uint64_t appends = irregular && next_random(8) == 0 ? next_random(3) : 1;
+            for (std::uint64_t a = 0; a < appends; ++a) {
+                x.push(next_random(3) == 0 ? pool[next_random(pool_size)] : static_cast<double>(next_random(2000)) / 8.0);
+            }
+            if (x.empty()) x.push(1.0);
+            if (next_random(12) == 0) length = lengths[next_random(length_count)];
+            const double actual[] = {sum_update(sum, x, length), sma_update(sma, x, length), ema_update(ema, x, length),
+                                     rma_update(rma, x, length)};
+            const double expected[] = {every_step::sum_update(expected_sum, x, length),
+                                       every_step::sma_update(expected_sma, x, length),
+                                       every_step::exponential_update(expected_ema, x, length, false),
+                                       every_step::exponential_update(expected_rma, x, length, true)};
+            for (int routine = 0; routine < 4; ++routine) {
+                if (!same(actual[routine], expected[routine])) {
+                    kovalt::test::report(__FILE__, __LINE__, "routine " + std::to_string(routine) + " differs at step " +
+                                                                 std::to_string(step) + " of round " +
+                                                                 std::to_string(round));
+                    return;
+                }
+            }
+            if (next_random(20) == 0) {
+                settle_seed(ema, x);
+                settle_seed(rma, x);
+                if (!same_window_state(ema.seed, expected_ema.seed) || !same_window_state(rma.seed, expected_rma.seed)) {
+                    kovalt::test::report(__FILE__, __LINE__, "a settled seed differs at step " + std::to_string(step) +
+                                                                 " of round " + std::to_string(round));
+                    return;
+                }
+            }
+        }
+    }
 }
 
 // ---- Window extremes --------------------------------------------------------
