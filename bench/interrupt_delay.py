@@ -14,6 +14,10 @@ import sys
 import time
 
 SETUP = """
+import signal
+# A child of a shell's background job inherits SIGINT ignored, and Python then
+# installs no KeyboardInterrupt handler: restore it, as an interactive run has.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 import datetime as dt, json, sys, time
 import numpy, pandas
 import _lib

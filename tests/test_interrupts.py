@@ -230,6 +230,10 @@ def test_a_column_resized_by_a_handler_while_from_pandas_makes_bars_stops_it():
 # ---- Ctrl-C itself ---------------------------------------------------------
 
 CHILD = """
+import signal
+# A child of a shell's background job inherits SIGINT ignored, and Python then
+# installs no KeyboardInterrupt handler: restore it, as an interactive run has.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 import json, numpy, pandas, _lib
 from kovalt_core import Backtest, Ctx, Ohlcv, Signal, Sym, SymKind, Timeframe
 count = {count}
