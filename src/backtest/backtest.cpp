@@ -266,12 +266,12 @@ void Backtest::reserve_bars(std::uint64_t count) {
 // code runs), so the bar-close hook's second look at the prices would read
 // what the bar-open hook read: fill_on_close() is the hook without it.
 //
-// The run reads the bars in place under one shared lock of the series: no
-// Python code runs meanwhile but the signal handlers that the interrupt check
-// runs between two bars, which the series refuses every change (and the
-// backtest every access), so nothing can change the series, and nothing in the loop reads it through
-// another handle. The context is stepped by the stepping rule against the
-// same bars. A run that Ctrl-C stops leaves the bars it stepped stepped and
+// The run reads the bars in place under one shared lock of the series. The
+// only Python code that runs meanwhile is the signal handlers the interrupt
+// check runs between two bars, and the series refuses them any change (the
+// backtest any access), so nothing can change the series, and nothing in the
+// loop reads it through another handle. The context is stepped by the
+// stepping rule against the same bars. A run that Ctrl-C stops leaves the bars it stepped stepped and
 // their signals applied, as an error on a later bar would.
 void Backtest::run_signals(const SignalSchedule& schedule) {
     // Only a Size signal can take the position past the largest the quantity
