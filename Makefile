@@ -3,6 +3,8 @@
 #   make test   the same set-up, then the C++ unit tests and the pytest suite
 # a wheel for other Linux machines:
 #   make wheel      the wheel, repaired by auditwheel to a manylinux tag, in build/wheel
+# the property tests on many seeds (the suite itself runs them on one fixed seed, see pyproject.toml):
+#   make property-seeds   every Hypothesis test on seeds 0 .. SEEDS - 1, JOBS at a time
 # and two checks that CI runs after the tests:
 #   make sanitize   both suites again on a build with AddressSanitizer and
 #                   UndefinedBehaviorSanitizer
@@ -12,7 +14,7 @@ VENV   := .venv
 PY     := $(VENV)/bin/python
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: demo test install wheel venv cpp-tests pytest sanitize fuzz bench clean stub-tools stubs
+.PHONY: demo test install wheel venv cpp-tests pytest property-seeds sanitize fuzz bench clean stub-tools stubs
 
 demo: install
 	$(PY) examples/demo.py
@@ -59,6 +61,19 @@ cpp-tests: build/cpp/build.ninja
 
 pytest: install cpp-tests stub-tools
 	$(PIP_BUILD) KOVALT_PROBE_DIR=$(abspath build/cpp/probe) $(PY) -m pytest -q tests
+
+# Every Hypothesis test (pytest's `hypothesis` mark) once per seed, each seed in
+# a process of its own with its log in build/seeds; a failing seed prints the end
+# of its log and the command that runs it again.
+SEEDS ?= 20
+property-seeds: install cpp-tests
+	mkdir -p build/seeds
+	seq 0 $$(($(SEEDS) - 1)) | xargs -P $(JOBS) -I{} sh -c '\
+		if $(PIP_BUILD) KOVALT_PROBE_DIR=$(abspath build/cpp/probe) $(PY) -m pytest -q -p no:cacheprovider \
+			-m hypothesis --hypothesis-seed={} tests > build/seeds/{}.log 2>&1; \
+		then echo "seed {}: $$(tail -n 1 build/seeds/{}.log)"; \
+		else tail -n 40 build/seeds/{}.log; \
+			echo "seed {} FAILED: $(PY) -m pytest -m hypothesis --hypothesis-seed={} tests"; exit 1; fi'
 
 # The sanitized extension is not installed: the tests import it, and _lib.py
 # beside it, from its build tree. The interpreter is not built with the

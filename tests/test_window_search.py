@@ -10,7 +10,8 @@ replaces its best on equality: among equal extremes the oldest wins, NaN values
 are skipped and a NaN newest value gives offset 0; a length of 1 gives 0, one of
 0 or below compares only src[1] with src. The parts of a class that do not
 search (the average true range, the RSI, the simple average) come from the
-library's own classes of those names, stepped alongside.
+library's own classes of those names, stepped alongside; the choppiness index's
+sum of true ranges is the window sum of running_references.
 """
 
 import math
@@ -22,6 +23,7 @@ from hypothesis import strategies as st
 import _lib
 from bar_rows import context
 from numeric_checks import bits
+from running_references import WindowSum
 
 Highestbars = _lib.Incr_fn_highestbars_07aaa5
 Lowestbars = _lib.Incr_fn_lowestbars_66f489
@@ -113,34 +115,6 @@ class Scan:
         return NAN if offset is None else at(values, -offset)
 
 
-class WindowSum:
-    """The running window sum: NaN terms count as 0, NaN until `length` numbers
-    have been seen; a sum left infinite or NaN by an infinite term is taken
-    afresh from the window once that term has left it."""
-
-    def __init__(self):
-        self.valid = 0
-        self.total = 0.0
-        self.infinite_at = 0
-
-    def update(self, values, length):
-        newest = at(values, 0)
-        if not is_nan(newest):
-            self.valid += 1
-        if math.isinf(newest):
-            self.infinite_at = len(values)
-        dropped = at(values, length)
-        self.total = (0.0 if is_nan(newest) else newest) + self.total
-        self.total = self.total - (0.0 if is_nan(dropped) else dropped)
-        if not math.isfinite(self.total) and self.infinite_at and length >= 1 and len(values) - self.infinite_at >= length:
-            self.total = 0.0
-            for back in reversed(range(min(length, len(values)))):
-                term = at(values, back)
-                self.total = (0.0 if is_nan(term) else term) + self.total
-            self.infinite_at = 0
-        return NAN if length > 0 and self.valid < length else self.total
-
-
 def true_range(highs, lows, closes):
     high, low, previous_close = at(highs, 0), at(lows, 0), at(closes, 1)
     if is_nan(at(highs, 1)) or is_nan(at(lows, 1)) or is_nan(previous_close):
@@ -227,7 +201,7 @@ def choppiness_reference(rows, calls):
         closes.append(close)
         window = 14 if length is None else length
         ranges.append(true_range(highs, lows, closes))
-        total = range_sum.update(ranges, window)
+        total = range_sum.advance(ranges, window)
         hh, ll = highest.value(highs, window), lowest.value(lows, window)
         results.append(divide(100.0 * log10(divide(total, hh - ll)), log10(float(window))))
     return results
