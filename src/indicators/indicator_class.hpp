@@ -232,7 +232,7 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
     // its parameter's name as a conversion failure is.
     static void read_sources(std::uint64_t bar_count, typename CollectArgument<Args>::param... args) {
         std::size_t i = 0;
-        const auto read = [&](auto& arg, auto tag) {
+        [[maybe_unused]] const auto read = [&](auto& arg, auto tag) {
             using A = typename decltype(tag)::type;
             const std::string_view name = Def::params[i++];
             if (CollectArgument<A>::read_up_to(arg, bar_count)) return;
