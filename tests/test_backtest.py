@@ -184,6 +184,8 @@ def backtest_rate(settings):
         (Timeframe.Days(1), SymKind.Stock(), {}, 252.0),
         (Timeframe.Days(1), SymKind.Other("crypto"), {}, 252.0),
         (Timeframe.Hours(1), SymKind.Crypto(), {}, 8760.0),
+        (Timeframe.Weeks(1), SymKind.Stock(), {}, 36.0),
+        (Timeframe.Months(1), SymKind.Stock(), {}, 8.4),
         (Timeframe.Days(1), SymKind.Stock(), {"annualization_factor": NAN}, 252.0),
         (Timeframe.Days(1), SymKind.Stock(), {"annualization_factor": 16.0}, 16.0),
         (Timeframe.Unknown(), SymKind.Stock(), {"annualization_factor": 4.0}, 4.0),
@@ -283,6 +285,7 @@ def test_signal_id_becomes_the_tag(capfd):
     assert debug_lines(capfd) == ['[0 -> signal]: Some(OrderConfig { size: 10.0, tag: Some("go \\"long\\"") })']
     assert backtest.open_trades[0].entry.id == 'go "long"'
     assert backtest.open_trades_ids == ['go "long"']
+    assert backtest.open_trades[0].entry.comment is None  # the signal's comment stays with the signal
 
 
 def test_long_after_short_reverses_in_one_order(capfd):
@@ -293,6 +296,30 @@ def test_long_after_short_reverses_in_one_order(capfd):
         '[1 -> signal]: Some(OrderConfig { size: 20.0, tag: Some("1") })',
     ]
     assert [t.size for t in backtest.open_trades] == [10.0] and backtest.position_size == 10.0
+
+
+@pytest.mark.parametrize(
+    "prices, size, price",
+    [
+        ([(400, 400)] * 2, 3.0, 400.0),  # 1000 / 400 = 2.5 units, rounded to 3: 1200 of a 1000 equity
+        ([(100, 100), (200, 200)], 10.0, 200.0),  # sized at the close of 100, filled at the open of 200
+    ],
+    ids=["rounded up", "gap up"],
+)
+def test_all_in_is_sized_at_the_signal_close_and_can_cost_more_than_the_equity(prices, size, price):
+    backtest = make_backtest(prices)
+    backtest.signal_list([Signal.Long(), None])
+    entry = backtest.open_trades[0].entry
+    assert (backtest.position_size, entry.price) == (size, price)
+    assert size * price > backtest.initial_capital
+
+
+def test_a_losing_position_is_never_liquidated():
+    # An all-in short of 10 at 100: at 250 and 300 it has lost more than the equity, and it stays open.
+    backtest = make_backtest([(100, 100), (100, 100), (250, 250), (300, 300)])
+    backtest.signal_list([Signal.Short(), None, None, None])
+    assert backtest.equity_list == [1000.0, 1000.0, -500.0, -1000.0]
+    assert (backtest.position_size, backtest.closed_trades) == (-10.0, [])
 
 
 def test_equity_fraction_before_the_first_price_makes_no_order(capfd):
@@ -505,6 +532,14 @@ def test_iteration():
     with pytest.raises(StopIteration, match="^No more items$"):
         next(backtest)
     assert backtest.equity_list == [1000.0] * 3
+
+
+def test_iteration_values_the_position_at_the_bar_open_step():
+    # Filling at the open, the bar-open step values the position at the bar's close before on_bar_close runs.
+    backtest = make_backtest([(10, 10), (11, 12), (13, 15)])
+    next(backtest)
+    backtest.signal(Signal.Size(1.0))
+    assert next(backtest) == 1 and backtest.equity_list == [1000.0, 1001.0]
 
 
 def test_iteration_with_fills_on_close_leaves_placeholders():

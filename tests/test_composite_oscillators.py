@@ -63,6 +63,13 @@ HAND_VECTORS = [
     ("connors 1, 1, 1", ConnorsRsi, [1, 2, 4, 3, 1, 5], (1, 1, 1), [NAN, (100 + 100 + 0) / 3, 100.0, 0.0, 0.0, 100.0]),
     ("connors: no rank while the bar index is below roc_length", ConnorsRsi, [1, 2, 4, 3, 1, 5], (1, 1, 5), [NAN] * 5 + [
         (100 + 100 + 100 * 4 / 5) / 3]),
+    # Rates NaN, 100, 25, -20, -50 and 100 again on bar 5: the earlier 100 counts as at or below it, so the
+    # rank is 4 / 5, where counting only rates strictly below would give 3 / 5.
+    ("connors: a rate of change equal to an earlier one counts", ConnorsRsi, [2, 4, 5, 4, 2, 4], (1, 1, 5),
+     [NAN] * 5 + [(100 + 100 + 100 * 4 / 5) / 3]),
+    # The streak runs -1 (first step, as after a fall), -2, 1: changes -1 and +3 give a streak RSI over 2 of
+    # 75, where a first streak of 0 (0, -1, 1) would give 66.7.
+    ("connors: the first bar's streak is -1", ConnorsRsi, [3, 2, 3], (1, 2, 1), [NAN, NAN, (100 + 75 + 100) / 3]),
     ("connors: roc_length 0 has nothing to rank against", ConnorsRsi, [1, 2, 4, 3], (1, 1, 0), [NAN] * 4),
     ("connors: roc_length -3", ConnorsRsi, [1, 2, 4, 3], (1, 1, -3), [NAN] * 4),
     # Sums of roc(2) and roc(1): NaN, NaN, 250, S2, S3; weights 4 and 2 over 6.

@@ -112,6 +112,7 @@ CASES = [
     ("annualization_factor", (Timeframe.Days(1), 252.0), 252.0),
     ("annualization_factor", (Timeframe.Hours(1), 365.0), 8760.0),
     ("annualization_factor", (Timeframe.Weeks(1), 252.0), 36.0),
+    ("annualization_factor", (Timeframe.Months(1), 252.0), 8.4),  # a month counts 30 days
     ("annualization_factor", (Timeframe.Days(0), 252.0), INF),
     ("annualization_factor", (Timeframe.Days(0), 0.0), NAN),
     ("max_drawdown_from_equity", ([100.0, 120.0, 90.0, 130.0],), 0.25),

@@ -489,7 +489,8 @@ class Ctx:
     def annualization_factor(self) -> builtins.float:
         """Bars per year: the trading days per year of the instrument's kind (365 for Crypto, 252
         otherwise) times 24 hours, divided by the bar period's length. Intraday bars count
-        24-hour days: hourly bars of a stock give 6048, not 252 x 6.5. Raises RuntimeError
+        24-hour days: hourly bars of a stock give 6048, not 252 x 6.5; weekly bars of a stock
+        give 36 and monthly ones 8.4 (a month counts 30 days), not 52 and 12. Raises RuntimeError
         "Unknown timeframe" for a series without a length of time (Unknown, Ticks, Ranges).
         """
     def copy(self) -> Ctx:
@@ -547,9 +548,7 @@ class Trade:
 
 @typing.final
 class TradeEvent:
-    """A fill: the bar the order was made on, the bar it filled on, the price and the order's
-    labels.
-    """
+    """A fill: the bar the order was made on, the bar it filled on, the price and the order's id."""
     @property
     def id(self) -> typing.Optional[builtins.str]:
         """The `id` of the signal whose order filled (for EquityPct orders, Long and Short, the
@@ -569,7 +568,7 @@ class TradeEvent:
         """The fill price, rounded to the instrument's `min_tick`."""
     @property
     def comment(self) -> typing.Optional[builtins.str]:
-        """The comment of the signal whose order filled; None when it had none."""
+        """None: a fill carries no comment, also when the signal that made the order has one."""
     def to_dict(self) -> typing.Any:
         """The fill as a dict: "id", "order_bar_index", "fill_bar_index", "price", "comment"."""
 
@@ -589,11 +588,12 @@ class TradeDirection:
 class Backtest:
     """Runs orders on the bars of a Ctx and measures the result.
 
-    Each bar: the bar-open step fills the orders made on the bar before at this bar's open (or, with
-    `process_orders_on_close`, orders fill at the close of the bar they were made on), then the
-    bar's signal makes an order, then the bar-close step values the position. The run starts where
-    the Ctx stands: on a Ctx that indicators (collect) or a loop already stepped to the end, nothing
-    runs and the results are empty.
+    Each bar: the bar-open step fills the orders made on the bar before at this bar's open and
+    values the position at this bar's close, then the bar's signal makes an order. With
+    `process_orders_on_close` the bar-close step, after the signal, fills the orders at the bar's
+    close and values the position instead. The run starts where the Ctx stands: on a Ctx that
+    indicators (collect) or a loop already stepped to the end, nothing runs and the results are
+    empty.
 
     Amounts are in the price's currency; "_pct" results are fractions (0.05 is 5 %). Ratios with a
     zero divisor are NaN.
@@ -604,14 +604,15 @@ class Backtest:
         `initial_capital`: the starting equity (not checked: 0, negative or NaN give meaningless
         results). `process_orders_on_close`: fill each order at the close of the bar it was made on
         instead of the next bar's open. `debug`: print a line per applied signal. `risk_free_rate`:
-        a per-bar rate subtracted from the mean return in the ratios; None is 0.
+        a per-bar rate subtracted from the mean return in the ratios; None (or NaN) is 0.
         `annualization_factor`: bars per year for the Sharpe and Sortino ratios, which are scaled by
-        its square root; None takes ctx.annualization_factor (24-hour days, so give it for intraday
-        stock bars, e.g. 252 * 6.5 * 60 / 5 for 5-minute bars).
+        its square root; None (or NaN) takes ctx.annualization_factor (24-hour days and 30-day
+        months, so give it for intraday stock bars, e.g. 252 * 6.5 * 60 / 5 for 5-minute bars, and
+        for weekly or monthly bars, which give 36 and 8.4 a year for a stock).
 
         Raises RuntimeError when the Sym has no min_tick or min_qty, or one rounding cannot use (not
         finite, negative, or outside 2^-971 to 2^971; a min_tick of 0 leaves prices unrounded), and
-        when annualization_factor is None and the bars have no length of time.
+        when annualization_factor is None (or NaN) and the bars have no length of time.
         """
     @property
     def initial_capital(self) -> builtins.float:
@@ -624,10 +625,15 @@ class Backtest:
         """A new Ctx object on the backtest's cursor: stepping it steps the backtest's bars."""
     @property
     def equity(self) -> builtins.float:
-        """The equity at the last bar run (cash plus open profit); `initial_capital` before any."""
+        """The equity at the last bar run (initial_capital + net_profit + open profit);
+        `initial_capital` before any. With `process_orders_on_close` it is NaN between a bar's
+        bar-open and bar-close steps.
+        """
     @property
     def equity_list(self) -> builtins.list[builtins.float]:
-        """A new list of the equity at each bar run; NaN for a bar whose close step has not run yet.
+        """A new list of the equity at each bar run, valued at the bar's close (the last close known
+        when it has none). With `process_orders_on_close` a bar's equity is NaN until its
+        bar-close step has run.
         """
     @property
     def net_equity(self) -> builtins.float:
@@ -645,7 +651,9 @@ class Backtest:
         """The profit of the open trades at the last price."""
     @property
     def net_profit(self) -> builtins.float:
-        """The profit of the closed trades: gross profit minus gross loss."""
+        """The profit of the closed trades: their profits summed in closing order (gross_profit -
+        gross_loss up to rounding).
+        """
     @property
     def net_profit_pct(self) -> builtins.float:
         """net_profit / initial_capital, a fraction."""
@@ -657,7 +665,9 @@ class Backtest:
         """gross_profit / initial_capital, a fraction."""
     @property
     def gross_loss(self) -> builtins.float:
-        """The sum of the closed trades' losses, as a positive amount."""
+        """The sum of the closed trades' losses, as a positive amount; a trade closed at a profit of
+        0 counts as a loss of 0.
+        """
     @property
     def gross_loss_pct(self) -> builtins.float:
         """gross_loss / initial_capital, a fraction."""
@@ -669,7 +679,9 @@ class Backtest:
         """
     @property
     def profit_factor(self) -> builtins.float:
-        """gross_profit / gross_loss; NaN without a loss."""
+        """gross_profit / gross_loss; NaN when gross_loss is 0 (no losing trade, or only trades
+        closed at 0).
+        """
     @property
     def avg_trade(self) -> builtins.float:
         """net_profit / the number of closed trades; NaN without a closed trade."""
@@ -678,14 +690,18 @@ class Backtest:
         """gross_profit / the number of winning trades; NaN without one."""
     @property
     def avg_losing_trade(self) -> builtins.float:
-        """gross_loss / the number of losing trades (positive); NaN without one."""
+        """gross_loss / the number of losing trades (positive), a trade closed at 0 counting as
+        losing; NaN without one.
+        """
     @property
     def avg_win_loss_ratio(self) -> builtins.float:
-        """avg_winning_trade / avg_losing_trade; NaN when either is NaN or 0."""
+        """avg_winning_trade / avg_losing_trade; NaN without a winning trade, without a losing
+        trade, or when avg_losing_trade is 0.
+        """
     @property
     def returns_list(self) -> builtins.list[builtins.float]:
         """A new list of the per-bar returns of the equity, (e[i] - e[i-1]) / e[i-1], one fewer than
-        the bars run.
+        the bars run; NaN where e[i-1] is 0.
         """
     @property
     def position_size(self) -> builtins.float:
@@ -715,13 +731,15 @@ class Backtest:
         """expectancy(pnl_list): see the module function; NaN without both a win and a loss."""
     def on_bar_open(self) -> None:
         """Runs the bar-open step on the current bar: fills the waiting orders at its open, or
-        leaves them waiting when the open is NaN or infinite. Iterating the backtest runs it on
-        each bar; call it only when stepping the Ctx some other way.
+        leaves them waiting when the open is NaN or infinite, and values the position at the
+        bar's close. With `process_orders_on_close` it fills nothing and leaves the bar's equity
+        NaN for on_bar_close. Iterating the backtest runs it on each bar; call it only when
+        stepping the Ctx some other way.
         """
     def on_bar_close(self) -> None:
-        """Runs the bar-close step on the current bar: fills at the close with
-        `process_orders_on_close` and values the position. A loop of your own calls it after the
-        bar's signal.
+        """Runs the bar-close step on the current bar: with `process_orders_on_close` fills the
+        waiting orders at its close and values the position; without, it fills nothing. A loop of
+        your own calls it after the bar's signal.
         """
     def signal(self, signal: Signal) -> None:
         """Applies `signal` on the current bar without stepping (for a loop of your own). Raises
@@ -766,7 +784,7 @@ class Backtest:
 @typing.final
 class Signal:
     """What to do on a bar: an order of a size, a target fraction of the equity, nothing, or close
-    everything; with an optional `id` and `comment` carried to the fills.
+    everything; with an optional `id`, carried to the fills, and `comment`.
 
     Made by Signal.Size(n), Signal.EquityPct(f), Signal.Long(), Signal.Short(), Signal.Hold() and
     Signal.CloseAll().
@@ -778,7 +796,9 @@ class Signal:
     def id(self, id: typing.Optional[builtins.str]) -> None: ...
     @property
     def comment(self) -> typing.Optional[builtins.str]:
-        """Free text carried to the fills (TradeEvent.comment); None when unset."""
+        """Free text kept with the signal (str() and to_dict show it); None when unset. The fills do
+        not carry it: TradeEvent.comment is None.
+        """
     @comment.setter
     def comment(self, comment: typing.Optional[builtins.str]) -> None: ...
     @property
@@ -952,8 +972,9 @@ def _get_core_version() -> builtins.str:
 
 def expectancy(pnl: typing.Sequence[builtins.float]) -> builtins.float:
     """The expected profit per trade in units of the average loss: (average win x win share + loss
-    share x average loss) / |average loss|, with the smallest win left out when there are two or
-    more. NaN for a list without a win or without a loss (0 counts as a loss).
+    share x average loss) / |average loss|, over every trade of the list: [10, 20, -5] gives (15
+    x 2/3 + 1/3 x -5) / 5 = 1.67. A profit of 0 or NaN counts as a loss (a NaN makes the result
+    NaN). NaN for a list without a win or without a loss; losses that are all 0 give an infinity.
     """
 
 def expectancy_score(expectancy: builtins.float, opportunity_bars: builtins.float) -> builtins.float:
@@ -1007,13 +1028,15 @@ def sortino_ratio_from_returns(returns: typing.Sequence[builtins.float], risk_fr
     """
 
 def omega_ratio_from_returns(returns: typing.Sequence[builtins.float], risk_free_rate: builtins.float) -> builtins.float:
-    """(sum of the positive returns - risk_free_rate) / sum of the negative returns (a negative
-    number, so the ratio is negative for a gain); NaN without negative returns.
+    """(sum of the positive returns - risk_free_rate) / |sum of the negative returns|, so the ratio
+    is positive for a gain: [0.02, -0.01] gives 2.0. Zeros and NaN count in neither sum; NaN
+    without negative returns.
     """
 
 def omega_ratio(positive_returns_sum: builtins.float, negative_returns_sum: builtins.float, risk_free_rate: builtins.float) -> builtins.float:
-    """(positive_returns_sum - risk_free_rate) / negative_returns_sum, the divisor as given; NaN
-    when it is 0.
+    """(positive_returns_sum - risk_free_rate) / |negative_returns_sum|: a sum of losses may be
+    given negative or positive, and a gain gives a positive ratio. NaN when negative_returns_sum
+    is 0.
     """
 
 def net_profit_pct(net_profit: builtins.float, initial_capital: builtins.float) -> builtins.float:
@@ -1046,10 +1069,12 @@ def f1(precision: builtins.float, recall: builtins.float) -> builtins.float:
 def annualization_factor(timeframe: Timeframe, trading_days_per_year: builtins.float) -> builtins.float:
     """Bars of `timeframe` per year: trading_days_per_year x 24 hours over the bar's length (a month
     is 30 days, a year 365): Days(1) with 252 gives 252.0, Hours(1) with 252 gives 6048.0
-    (24-hour days). Raises RuntimeError "Unknown timeframe" for Unknown, Ticks and Ranges.
+    (24-hour days), Weeks(1) 36.0 and Months(1) 8.4. Raises RuntimeError "Unknown timeframe" for
+    Unknown, Ticks and Ranges.
     """
 
 def max_drawdown_from_equity(equity: typing.Sequence[builtins.float]) -> builtins.float:
     """The largest fall from a running peak, as a fraction of that peak: [100, 120, 90, 130] gives
-    0.25. 0.0 for an empty list or one that never falls from a positive peak.
+    0.25. 0.0 for an empty list or one that never falls from a positive peak; NaN and infinite
+    values are skipped.
     """

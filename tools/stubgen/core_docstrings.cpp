@@ -224,7 +224,8 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"Ctx.annualization_factor",
          "Bars per year: the trading days per year of the instrument's kind (365 for Crypto, 252 otherwise) "
          "times 24 hours, divided by the bar period's length. Intraday bars count 24-hour days: hourly bars of a "
-         "stock give 6048, not 252 x 6.5. Raises RuntimeError \"Unknown timeframe\" for a series without a "
+         "stock give 6048, not 252 x 6.5; weekly bars of a stock give 36 and monthly ones 8.4 (a month counts "
+         "30 days), not 52 and 12. Raises RuntimeError \"Unknown timeframe\" for a series without a "
          "length of time (Unknown, Ticks, Ranges)."},
         {"Ctx.copy", "A new, independent cursor on the same bars at the same position."},
         {"Ctx.reset", "Moves the cursor back before the first bar."},
@@ -253,7 +254,7 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"Trade.to_dict",
          "The trade as a dict: \"size\", \"pnl\", \"entry\" and \"exit\" (each a TradeEvent's dict, or None)."},
         {"TradeEvent",
-         "A fill: the bar the order was made on, the bar it filled on, the price and the order's labels."},
+         "A fill: the bar the order was made on, the bar it filled on, the price and the order's id."},
         {"TradeEvent.id",
          "The `id` of the signal whose order filled (for EquityPct orders, Long and Short, the index of the bar "
          "the order was made on, as text, when the signal has none); None when the order had none."},
@@ -262,7 +263,8 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "The index of the bar on which the order filled: the next bar's open, or the same bar's close with "
          "`process_orders_on_close`. Look up its time with `bars.open_time[index]`."},
         {"TradeEvent.price", "The fill price, rounded to the instrument's `min_tick`."},
-        {"TradeEvent.comment", "The comment of the signal whose order filled; None when it had none."},
+        {"TradeEvent.comment",
+         "None: a fill carries no comment, also when the signal that made the order has one."},
         {"TradeEvent.to_dict",
          "The fill as a dict: \"id\", \"order_bar_index\", \"fill_bar_index\", \"price\", \"comment\"."},
         {"TradeDirection",
@@ -272,50 +274,66 @@ const std::vector<CoreDocstring>& core_docstrings() {
         // ---- Backtest
         {"Backtest",
          "Runs orders on the bars of a Ctx and measures the result.\n\nEach bar: the bar-open step fills the "
-         "orders made on the bar before at this bar's open (or, with `process_orders_on_close`, orders fill at "
-         "the close of the bar they were made on), then the bar's signal makes an order, then the bar-close step "
-         "values the position. The run starts where the Ctx stands: on a Ctx that indicators (collect) or a loop "
-         "already stepped to the end, nothing runs and the results are empty.\n\nAmounts are in the price's "
+         "orders made on the bar before at this bar's open and values the position at this bar's close, then "
+         "the bar's signal makes an order. With `process_orders_on_close` the bar-close step, after the signal, "
+         "fills the orders at the bar's close and values the position instead. The run starts where the Ctx "
+         "stands: on a Ctx that indicators (collect) or a loop already stepped to the end, nothing runs and the "
+         "results are empty.\n\nAmounts are in the price's "
          "currency; \"_pct\" results are fractions (0.05 is 5 %). Ratios with a zero divisor are NaN."},
         {"Backtest.__new__",
          "A backtest on the cursor of `ctx` (shared: stepping either steps both).\n\n`initial_capital`: the "
          "starting equity (not checked: 0, negative or NaN give meaningless results). "
          "`process_orders_on_close`: fill each order at the close of the bar it was made on instead of the next "
          "bar's open. `debug`: print a line per applied signal. `risk_free_rate`: a per-bar rate subtracted from "
-         "the mean return in the ratios; None is 0. "
+         "the mean return in the ratios; None (or NaN) is 0. "
          "`annualization_factor`: bars per year for the Sharpe and Sortino ratios, which are scaled by its "
-         "square root; None takes ctx.annualization_factor (24-hour days, so give it for intraday stock bars, "
-         "e.g. 252 * 6.5 * 60 / 5 for 5-minute bars).\n\nRaises RuntimeError when the Sym has no min_tick or "
+         "square root; None (or NaN) takes ctx.annualization_factor (24-hour days and 30-day months, so give it "
+         "for intraday stock bars, e.g. 252 * 6.5 * 60 / 5 for 5-minute bars, and for weekly or monthly bars, "
+         "which give 36 and 8.4 a year for a stock).\n\nRaises RuntimeError when the Sym has no min_tick or "
          "min_qty, or one rounding cannot use (not finite, negative, or outside 2^-971 to 2^971; a min_tick of 0 "
-         "leaves prices unrounded), and when annualization_factor is None and the bars have no length of time."},
+         "leaves prices unrounded), and when annualization_factor is None (or NaN) and the bars have no length of "
+         "time."},
         {"Backtest.initial_capital", "The starting equity given to the constructor."},
         {"Backtest.process_orders_on_close", "Whether orders fill at the close of the bar they were made on."},
         {"Backtest.ctx", "A new Ctx object on the backtest's cursor: stepping it steps the backtest's bars."},
-        {"Backtest.equity", "The equity at the last bar run (cash plus open profit); `initial_capital` before any."},
+        {"Backtest.equity",
+         "The equity at the last bar run (initial_capital + net_profit + open profit); `initial_capital` before "
+         "any. With `process_orders_on_close` it is NaN between a bar's bar-open and bar-close steps."},
         {"Backtest.equity_list",
-         "A new list of the equity at each bar run; NaN for a bar whose close step has not run yet."},
+         "A new list of the equity at each bar run, valued at the bar's close (the last close known when it has "
+         "none). With `process_orders_on_close` a bar's equity is NaN until its bar-close step has run."},
         {"Backtest.net_equity",
          "initial_capital + net_profit: the equity counting closed trades only; `initial_capital` before any bar."},
         {"Backtest.net_equity_list", "A new list of the net equity at each bar run."},
         {"Backtest.pnl_list", "A new list of the closed trades' profits, in closing order."},
         {"Backtest.open_profit", "The profit of the open trades at the last price."},
-        {"Backtest.net_profit", "The profit of the closed trades: gross profit minus gross loss."},
+        {"Backtest.net_profit",
+         "The profit of the closed trades: their profits summed in closing order (gross_profit - gross_loss up "
+         "to rounding)."},
         {"Backtest.net_profit_pct", "net_profit / initial_capital, a fraction."},
         {"Backtest.gross_profit", "The sum of the closed trades' profits above 0."},
         {"Backtest.gross_profit_pct", "gross_profit / initial_capital, a fraction."},
-        {"Backtest.gross_loss", "The sum of the closed trades' losses, as a positive amount."},
+        {"Backtest.gross_loss",
+         "The sum of the closed trades' losses, as a positive amount; a trade closed at a profit of 0 counts "
+         "as a loss of 0."},
         {"Backtest.gross_loss_pct", "gross_loss / initial_capital, a fraction."},
         {"Backtest.win_rate",
          "The winning closed trades divided by all trades, the open ones included: one winning closed trade "
          "and one open trade give 0.5. A fraction; NaN without any trade. The report's \"% Profitable\" is the "
          "same figure."},
-        {"Backtest.profit_factor", "gross_profit / gross_loss; NaN without a loss."},
+        {"Backtest.profit_factor",
+         "gross_profit / gross_loss; NaN when gross_loss is 0 (no losing trade, or only trades closed at 0)."},
         {"Backtest.avg_trade", "net_profit / the number of closed trades; NaN without a closed trade."},
         {"Backtest.avg_winning_trade", "gross_profit / the number of winning trades; NaN without one."},
-        {"Backtest.avg_losing_trade", "gross_loss / the number of losing trades (positive); NaN without one."},
-        {"Backtest.avg_win_loss_ratio", "avg_winning_trade / avg_losing_trade; NaN when either is NaN or 0."},
+        {"Backtest.avg_losing_trade",
+         "gross_loss / the number of losing trades (positive), a trade closed at 0 counting as losing; NaN "
+         "without one."},
+        {"Backtest.avg_win_loss_ratio",
+         "avg_winning_trade / avg_losing_trade; NaN without a winning trade, without a losing trade, or when "
+         "avg_losing_trade is 0."},
         {"Backtest.returns_list",
-         "A new list of the per-bar returns of the equity, (e[i] - e[i-1]) / e[i-1], one fewer than the bars run."},
+         "A new list of the per-bar returns of the equity, (e[i] - e[i-1]) / e[i-1], one fewer than the bars run; "
+         "NaN where e[i-1] is 0."},
         {"Backtest.position_size", "The units held now: positive long, negative short, 0 flat."},
         {"Backtest.open_trades", "A new list of copies of the open trades, oldest first."},
         {"Backtest.closed_trades", "A new list of copies of the closed trades, in closing order."},
@@ -330,11 +348,13 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"Backtest.expectancy", "expectancy(pnl_list): see the module function; NaN without both a win and a loss."},
         {"Backtest.on_bar_open",
          "Runs the bar-open step on the current bar: fills the waiting orders at its open, or leaves them "
-         "waiting when the open is NaN or infinite. Iterating the "
-         "backtest runs it on each bar; call it only when stepping the Ctx some other way."},
+         "waiting when the open is NaN or infinite, and values the position at the bar's close. With "
+         "`process_orders_on_close` it fills nothing and leaves the bar's equity NaN for on_bar_close. Iterating "
+         "the backtest runs it on each bar; call it only when stepping the Ctx some other way."},
         {"Backtest.on_bar_close",
-         "Runs the bar-close step on the current bar: fills at the close with `process_orders_on_close` and "
-         "values the position. A loop of your own calls it after the bar's signal."},
+         "Runs the bar-close step on the current bar: with `process_orders_on_close` fills the waiting orders "
+         "at its close and values the position; without, it fills nothing. A loop of your own calls it "
+         "after the bar's signal."},
         {"Backtest.signal",
          "Applies `signal` on the current bar without stepping (for a loop of your own). Raises ValueError, "
          "changing nothing, for a size or fraction that is not finite, or a Size that would leave a position "
@@ -365,11 +385,13 @@ const std::vector<CoreDocstring>& core_docstrings() {
         // ---- Signal
         {"Signal",
          "What to do on a bar: an order of a size, a target fraction of the equity, nothing, or close "
-         "everything; with an optional `id` and `comment` carried to the fills.\n\nMade by Signal.Size(n), "
+         "everything; with an optional `id`, carried to the fills, and `comment`.\n\nMade by Signal.Size(n), "
          "Signal.EquityPct(f), Signal.Long(), Signal.Short(), Signal.Hold() and Signal.CloseAll()."},
         {"Signal.id",
          "The label of the order, and so of the fills it makes (TradeEvent.id); None when unset."},
-        {"Signal.comment", "Free text carried to the fills (TradeEvent.comment); None when unset."},
+        {"Signal.comment",
+         "Free text kept with the signal (str() and to_dict show it); None when unset. The fills do not carry "
+         "it: TradeEvent.comment is None."},
         {"Signal.equity_pct", "The target fraction of an EquityPct signal; None for other signals."},
         {"Signal.size", "The order size of a Size signal; None for other signals."},
         {"Signal.is_hold", "True for Hold."},
@@ -446,8 +468,9 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"_get_core_version", "The library's version, such as \"0.2.9\"."},
         {"expectancy",
          "The expected profit per trade in units of the average loss: (average win x win share + loss share x "
-         "average loss) / |average loss|, with the smallest win left out when there are two or more. NaN for a "
-         "list without a win or without a loss (0 counts as a loss)."},
+         "average loss) / |average loss|, over every trade of the list: [10, 20, -5] gives (15 x 2/3 + 1/3 x "
+         "-5) / 5 = 1.67. A profit of 0 or NaN counts as a loss (a NaN makes the result NaN). NaN for a list "
+         "without a win or without a loss; losses that are all 0 give an infinity."},
         {"expectancy_score", "expectancy x opportunity_bars."},
         {"pnl", "The profit of `qty` units bought at `entry_price` and valued at `current_price`: qty x (current - "
                 "entry); a negative qty is a short."},
@@ -470,10 +493,12 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "(mean of all returns - risk_free_rate) / standard deviation of the negative returns around their own "
          "mean (population); NaN without negative returns or when they are all equal. Not annualised."},
         {"omega_ratio_from_returns",
-         "(sum of the positive returns - risk_free_rate) / sum of the negative returns (a negative number, so "
-         "the ratio is negative for a gain); NaN without negative returns."},
+         "(sum of the positive returns - risk_free_rate) / |sum of the negative returns|, so the ratio is "
+         "positive for a gain: [0.02, -0.01] gives 2.0. Zeros and NaN count in neither sum; NaN without "
+         "negative returns."},
         {"omega_ratio",
-         "(positive_returns_sum - risk_free_rate) / negative_returns_sum, the divisor as given; NaN when it is 0."},
+         "(positive_returns_sum - risk_free_rate) / |negative_returns_sum|: a sum of losses may be given "
+         "negative or positive, and a gain gives a positive ratio. NaN when negative_returns_sum is 0."},
         {"net_profit_pct", "net_profit / initial_capital, a fraction (not per cent)."},
         {"gross_profit_pct", "gross_profit / initial_capital, a fraction."},
         {"gross_loss_pct", "gross_loss / initial_capital, a fraction."},
@@ -485,11 +510,12 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"f1", "2 x precision x recall / (precision + recall); NaN when both are 0."},
         {"annualization_factor",
          "Bars of `timeframe` per year: trading_days_per_year x 24 hours over the bar's length (a month is 30 "
-         "days, a year 365): Days(1) with 252 gives 252.0, Hours(1) with 252 gives 6048.0 (24-hour days). Raises "
+         "days, a year 365): Days(1) with 252 gives 252.0, Hours(1) with 252 gives 6048.0 (24-hour days), "
+         "Weeks(1) 36.0 and Months(1) 8.4. Raises "
          "RuntimeError \"Unknown timeframe\" for Unknown, Ticks and Ranges."},
         {"max_drawdown_from_equity",
          "The largest fall from a running peak, as a fraction of that peak: [100, 120, 90, 130] gives 0.25. 0.0 "
-         "for an empty list or one that never falls from a positive peak."},
+         "for an empty list or one that never falls from a positive peak; NaN and infinite values are skipped."},
     };
     return docstrings;
 }

@@ -405,14 +405,26 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          "talipp's KST agrees."},
         {"Incr_fn_connors_rsi_f62bc9", composite, "Connors RSI",
          "the mean of RSI(src, rsi_length), the RSI of the up/down streak over up_down_length, and the percent "
-         "rank of the one-step rate of change among the last roc_length ones.",
+         "rank of the one-step rate of change among the last roc_length ones. The streak counts rises in a row "
+         "up from 1 and falls in a row down from -1, and is 0 on an unchanged value; on the first bar, which "
+         "has no value before it, it is -1, as if the source had fallen. The percent rank counts the earlier "
+         "rates of change at or below the current one, equal ones included, as Pine's `ta.percentrank` does.",
          {{"src", source},
           {"rsi_length", "the length of the RSI of the source; 3 when omitted or None."},
           {"up_down_length", "the length of the RSI of the streak; 2 when omitted or None."},
           {"roc_length", "the window of the percent rank; 100 when omitted or None."}},
          "float, 0 to 100; NaN on the bar of a NaN source and on the bar after it, whose rate of change is "
          "missing.",
-         "on bar roc_length (100), when the percent rank has its window.", ""},
+         "on bar max(rsi_length, up_down_length, roc_length), bar 100 with the defaults: the rank waits for the "
+         "bar index to reach roc_length. Its window then still holds the rate of change of bar 0, which is "
+         "missing and counts as not at or below, so on that bar the rank is at most 100 x (roc_length - 1) / "
+         "roc_length.",
+         "TA-Lib's CRSI, like Connors and Alvarez's definition, counts only the earlier rates of change strictly "
+         "below the current one: on a bar whose rate of change equals one in the window (an unchanged close "
+         "after another, say) the value here is 100 / (3 x roc_length) higher for each equal rate (6.67 for a "
+         "roc_length of 5), a difference that does not fade. TA-Lib also starts the streak on bar 1 and ranks "
+         "only rates of change that exist, so its first value comes a bar later, on bar roc_length + 1, and its "
+         "streak RSI differs from this one until the first bar's streak has faded out of it."},
         {"Incr_fn_coppock_curve_493727", composite, "Coppock curve",
          "the weighted moving average over wma_length of ROC(src, long_roc_length) + ROC(src, short_roc_length).",
          {{"src", source},
