@@ -190,6 +190,67 @@ def test_columns_and_sanity_check():
     )
 
 
+ONE_HOUR_LATER = START + dt.timedelta(hours=1)
+SOUND = dict(open=10.0, high=12.0, low=9.0, close=11.0, volume=100.0)
+INF = math.inf
+
+
+def one_bar_report(close_time=ONE_HOUR_LATER, **values):
+    return Ohlcv.from_bars([OhlcvBar(START, close_time, **(SOUND | values))]).sanity_check()
+
+
+@pytest.mark.parametrize(
+    "values, findings",
+    [
+        (dict(open=INF), "open is infinite"),
+        (dict(high=INF), "high is infinite"),
+        (dict(low=INF), "low is infinite, high < low"),
+        (dict(close=INF), "close is infinite"),
+        (dict(volume=INF), "volume is infinite"),
+        # The finding below 0 first, as before.
+        (dict(open=-INF), "open <= 0, open is infinite"),
+        (dict(high=-INF), "high <= 0, high is infinite, high < low"),
+        (dict(volume=-INF), "volume < 0, volume is infinite"),
+        (dict(high=8.5), "high < low"),
+        (dict(high=9.0 - 2**-49), "high < low"),
+        (dict(high=-1.0, low=0.0), "high <= 0, low <= 0, high < low"),
+        # A NaN is reported once, as NaN.
+        (dict(high=math.nan, low=INF), "high is NaN, low is infinite"),
+        (dict(open=math.nan, high=math.nan, low=math.nan, close=math.nan, volume=math.nan),
+         "open is NaN, high is NaN, low is NaN, close is NaN, volume is NaN"),
+    ],
+    ids=str,
+)
+def test_sanity_check_reports_infinite_values_and_a_high_below_the_low(values, findings):
+    assert one_bar_report(**values) == (
+        False, "bar[0 | Some(2024-01-01T00:00:00Z) | Some(2024-01-01T01:00:00Z)]: " + findings)
+
+
+def test_sanity_check_reports_the_new_findings_after_those_of_the_times():
+    # A series without close times fails on every bar, as before; what else is
+    # wrong with the first bar follows.
+    assert one_bar_report(close_time=None, high=8.0, volume=INF) == (
+        False, "bar[0 | Some(2024-01-01T00:00:00Z) | None]: close_time <= open_time, volume is infinite, high < low")
+    later = Ohlcv.from_bars(hourly_bars(3))
+    bad = later[2]
+    bad.high, bad.low = bad.low, bad.high
+    later.pop()
+    later.push(bad)
+    assert later.sanity_check() == (
+        False, "bar[2 | Some(2024-01-01T02:00:00Z) | Some(2024-01-01T03:00:00Z)]: high < low")
+
+
+@pytest.mark.parametrize(
+    "values",
+    [dict(), dict(high=9.0), dict(open=9.0, high=9.0, low=9.0, close=9.0), dict(volume=0.0),
+     dict(open=1.7976931348623157e308, high=1.7976931348623157e308, volume=1.7976931348623157e308),
+     dict(low=5e-324, open=5e-324)],
+    ids=["sound", "high-equals-low", "flat", "no-volume", "largest-finite", "smallest-positive"],
+)
+def test_sanity_check_passes_sound_bars(values):
+    assert one_bar_report(**values) == (True, None)
+
+
 def test_resample_by_count_duration_and_grid():
     series = Ohlcv.from_bars(hourly_bars(5))
     by_ticks = series.resample(Timeframe.Ticks(2), False)
@@ -201,6 +262,20 @@ def test_resample_by_count_duration_and_grid():
     with pytest.raises(RuntimeError) as raised:
         series.resample(Timeframe.Unknown(), False)
     assert str(raised.value) == "Unknown timeframe"
+
+
+@pytest.mark.parametrize("timeframe", [Timeframe.Unknown(), Timeframe.from_str("1d"), Timeframe.from_str("1H")],
+                         ids=["Unknown", "1d", "1H"])
+@pytest.mark.parametrize("align_utc", [False, True], ids=["by-length", "aligned"])
+@pytest.mark.parametrize("count", [0, 1, 5])
+def test_resample_refuses_an_unknown_period_in_both_modes(timeframe, align_utc, count):
+    series = Ohlcv.from_bars(hourly_bars(count))
+    series.timeframe = Timeframe.Hours(1)
+    before = [str(bar) for bar in series]
+    with pytest.raises(RuntimeError) as raised:
+        series.resample(timeframe, align_utc)
+    assert str(raised.value) == "Unknown timeframe"
+    assert [str(bar) for bar in series] == before and str(series.timeframe) == "1h"
 
 
 def test_aligned_hours_close_at_midnight_and_pass_the_sanity_check():
@@ -305,6 +380,10 @@ def test_resample_refuses_exactly_the_periods_of_a_shorter_length(own, requested
     if own_length is not None and requested_length is not None and requested_length < own_length:
         with pytest.raises(ValueError, match="^Cannot resample "):
             series.resample(make_timeframe(*requested), True)
+    elif requested[0] == "Unknown":
+        with pytest.raises(RuntimeError) as raised:
+            series.resample(make_timeframe(*requested), True)
+        assert str(raised.value) == "Unknown timeframe"
     else:
         assert len(series.resample(make_timeframe(*requested), True)) == 0
 
@@ -538,6 +617,157 @@ def test_from_pandas_refuses_a_frame_whose_times_or_prices_would_be_lost(df, los
 def test_from_pandas_loads_a_frame_without_lookalike_columns_as_before(source):
     bars = Ohlcv.from_pandas(source)
     assert bars.close == list(source.close)
+
+
+def unchanged_copy(df):
+    return df.copy(deep=True) if isinstance(df, pandas.DataFrame) else None
+
+
+def yfinance_frame():
+    """Shaped as yfinance.download gives one ticker: (Price, Ticker) columns and
+    the times in a 'Date' index."""
+    columns = pandas.MultiIndex.from_product([["Close", "High", "Low", "Open", "Volume"], ["AAPL"]],
+                                             names=["Price", "Ticker"])
+    return pandas.DataFrame(100.0, index=pandas.date_range("2024-01-01", periods=3, name="Date"), columns=columns)
+
+
+def ticker_frame():
+    return pandas.DataFrame({("open_time", "AAPL"): TIMES, ("open", "AAPL"): [1.0, 2.0, 3.0],
+                             ("close", "AAPL"): [4.0, 5.0, 6.0]})
+
+
+MULTI_INDEX = "from_pandas reads columns of one level of names, and the frame's columns are a MultiIndex of "
+
+
+@pytest.mark.parametrize(
+    "df, message",
+    [
+        (yfinance_frame(), "2 levels: ('Close', 'AAPL'), ('High', 'AAPL'), ('Low', 'AAPL'), ('Open', 'AAPL'), "
+                           "('Volume', 'AAPL')"),
+        # As many labels under 'close' as rows: they would load as the closes.
+        (pandas.DataFrame(100.0, index=range(2), columns=pandas.MultiIndex.from_tuples([("close", 1.0),
+                                                                                        ("close", 2.0)])),
+         "2 levels: ('close', 1.0), ('close', 2.0)"),
+        (ticker_frame(), "2 levels: ('open_time', 'AAPL'), ('open', 'AAPL'), ('close', 'AAPL')"),
+        (pandas.DataFrame(1.0, index=range(2), columns=pandas.MultiIndex.from_product([["close"], ["a"], ["b"]])),
+         "3 levels: ('close', 'a', 'b')"),
+    ],
+    ids=["yfinance", "labels-as-many-as-rows", "lower-case", "three-levels"],
+)
+def test_from_pandas_refuses_multiindex_columns(df, message):
+    before = df.copy(deep=True)
+    with pytest.raises(ValueError) as raised:
+        Ohlcv.from_pandas(df)
+    assert str(raised.value) == MULTI_INDEX + message
+    (note,) = raised.value.__notes__
+    assert "df = df.xs(ticker, axis=1, level=1)" in note and "df = df.droplevel(1, axis=1)" in note
+    assert "df = df.rename(columns=str.lower)" in note
+    pandas.testing.assert_frame_equal(df, before)
+
+
+@pytest.mark.parametrize("fix", ["df = df.xs(ticker, axis=1, level=1)", "df = df.droplevel(1, axis=1)"])
+def test_the_fixes_of_multiindex_columns_load_the_frame(fix):
+    with pytest.raises(ValueError) as raised:
+        Ohlcv.from_pandas(ticker_frame())
+    assert fix in raised.value.__notes__[0]
+    names = {"df": ticker_frame(), "ticker": "AAPL"}
+    exec(fix, names)  # noqa: S102 - our own note
+    bars = Ohlcv.from_pandas(names["df"])
+    assert bars.open == [1.0, 2.0, 3.0] and bars.close == [4.0, 5.0, 6.0] and None not in bars.open_time
+
+
+REPEATED = [
+    # As many repeats as rows, and fewer: the labels would load as the closes,
+    # or the first one be refused as a price.
+    pytest.param(pandas.DataFrame([[100.0, 100.0]] * 2, columns=["close", "close"]), "close", 2, id="as-many-as-rows"),
+    pytest.param(pandas.DataFrame([[1.0, 100.0, 100.0, 100.0]] * 5, columns=["open", "close", "close", "close"]),
+                 "close", 3, id="three-closes"),
+    pytest.param(pandas.DataFrame({"open_time": TIMES, "close": [1.0] * 3, "x": TIMES}).set_axis(
+        ["open_time", "close", "open_time"], axis=1), "open_time", 2, id="open-time"),
+    # Read only without open_time, refused all the same.
+    pytest.param(pandas.DataFrame({"open_time": TIMES, "close_time": TIMES, "close": [1.0] * 3, "a": TIMES,
+                                   "b": TIMES}).set_axis(["open_time", "close_time", "close", "time", "time"], axis=1),
+                 "time", 2, id="time"),
+]
+
+
+@pytest.mark.parametrize("df, name, count", REPEATED)
+def test_from_pandas_refuses_a_repeated_column_name(df, name, count):
+    before = df.copy(deep=True)
+    with pytest.raises(ValueError) as raised:
+        Ohlcv.from_pandas(df)
+    assert str(raised.value) == (
+        f"from_pandas reads each name from one column, and the frame has {count} columns named '{name}'")
+    (note,) = raised.value.__notes__
+    assert "rename the repeat" in note
+    pandas.testing.assert_frame_equal(df, before)
+    # The statement of the note keeps the first of each name, which loads.
+    fix = "df = df.loc[:, ~df.columns.duplicated()]"
+    assert fix in note
+    names = {"df": df}
+    exec(fix, names)  # noqa: S102 - our own note
+    fixed = names["df"]
+    assert Ohlcv.from_pandas(fixed).close == list(fixed["close"]) and len(fixed) == len(df)
+
+
+@pytest.mark.parametrize(
+    "column, labels",
+    [(pandas.DataFrame({"close": [1.0, 2.0]}), "'close'"), (pandas.DataFrame({5.0: [1.0]}), "5.0"),
+     (pandas.DataFrame({"a": TIMES, "b": TIMES}), "'a', 'b'")],
+    ids=["labelled-close", "one-number-label", "two-time-columns"],
+)
+@pytest.mark.parametrize("name", ["close", "open_time"])
+def test_from_pandas_never_reads_the_labels_of_a_frame_given_as_a_column(column, labels, name):
+    with pytest.raises(ValueError) as raised:
+        Ohlcv.from_pandas(Columns(**{name: column}))
+    assert str(raised.value) == (
+        f"column '{name}' of the frame is a frame of the columns {labels}, whose labels would be read as its values")
+
+
+def test_from_pandas_reads_a_series_whose_index_holds_the_label_columns():
+    # pandas answers series.columns with the value under that label.
+    close = pandas.Series([1.0, 2.0], index=["columns", "x"])
+    assert Ohlcv.from_pandas(Columns(close=close)).close == [1.0, 2.0]
+
+
+NO_VALUES = "from_pandas found none of the columns 'open', 'high', 'low', 'close', 'volume' (lower-case names) " \
+            "beside the times: every price and volume would load as NaN"
+
+
+@pytest.mark.parametrize(
+    "df, others",
+    [
+        (pandas.DataFrame({"open_time": TIMES, **{name: [1.0] * 3 for name in "ohlcv"}}),
+         "'o', 'h', 'l', 'c', 'v'"),
+        (pandas.DataFrame({"time": TIMES, "price": [1.0] * 3, 7: [2.0] * 3}), "'price', 7"),
+        (pandas.DataFrame({"close_time": TIMES, **{f"p{i}": [1.0] * 3 for i in range(8)}}),
+         "'p0', 'p1', 'p2', 'p3', 'p4', 'p5', ..."),
+        (pandas.DataFrame({"open_time": TIMES, "close_time": TIMES, "Adj Close": [1.0] * 3}), "'Adj Close'"),
+    ],
+    ids=["single-letters", "price-and-number", "many", "adjusted-close-alone"],
+)
+def test_from_pandas_refuses_times_with_other_columns_but_no_values(df, others):
+    before = df.copy(deep=True)
+    with pytest.raises(ValueError) as raised:
+        Ohlcv.from_pandas(df)
+    assert str(raised.value) == NO_VALUES
+    (note,) = raised.value.__notes__
+    assert note == ("columns are read by these exact names: open, high, low, close, volume, open_time (or time) and "
+                    f"close_time; the frame's other columns are {others}: rename those that hold prices or volumes, "
+                    "as in df = df.rename(columns={'c': 'close'})")
+    pandas.testing.assert_frame_equal(df, before)
+
+
+@pytest.mark.parametrize(
+    "df",
+    [pandas.DataFrame({"open_time": TIMES}), pandas.DataFrame({"open_time": TIMES, "close_time": TIMES}),
+     pandas.DataFrame({"time": TIMES}, index=TIMES), pandas.DataFrame({"open_time": TIMES, "volume": [1.0] * 3,
+                                                                       "c": [1.0] * 3})],
+    ids=["open-times", "both-times", "time-and-time-index", "one-value-column"],
+)
+def test_from_pandas_loads_times_alone_or_with_any_value_column(df):
+    bars = Ohlcv.from_pandas(df)
+    assert len(bars) == 3 and None not in bars.open_time
 
 
 def test_from_pandas_converts_the_timeframe_first():

@@ -26,23 +26,40 @@ OhlcvBar::OhlcvBar(OptionalInstant open_time, OptionalInstant close_time, double
     set_close_time(close_time);
 }
 
-OhlcvBar OhlcvBar::merge(const OhlcvBar& other) const noexcept {
-    OhlcvBar merged = *this;
+namespace {
+
+// Who gives the close when neither bar has a close time: merge keeps the
+// receiver's, the resamplers take the later bar's.
+enum class CloseWithoutTimes : bool { receiver, other };
+
+OhlcvBar merged_bars(const OhlcvBar& self, const OhlcvBar& other, CloseWithoutTimes close_without_times) noexcept {
+    OhlcvBar merged = self;
     // Strict comparisons: on a tie, the receiver keeps its side.
-    if (other.open_time() < open_time()) {
+    if (other.open_time() < self.open_time()) {
         merged.set_open_time(other.open_time());
         merged.open = other.open;
     }
-    if (other.close_time() > close_time()) {
+    const OptionalInstant close_time = self.close_time();
+    if (other.close_time() > close_time || (close_without_times == CloseWithoutTimes::other && !close_time)) {
         merged.set_close_time(other.close_time());
         merged.close = other.close;
     }
     // Written so that a NaN on the other side never replaces a value, while a
     // NaN on this side always gives way.
-    merged.high = (std::isnan(high) || other.high > high) ? other.high : high;
-    merged.low = (std::isnan(low) || other.low < low) ? other.low : low;
-    merged.volume = volume + other.volume;
+    merged.high = (std::isnan(self.high) || other.high > self.high) ? other.high : self.high;
+    merged.low = (std::isnan(self.low) || other.low < self.low) ? other.low : self.low;
+    merged.volume = self.volume + other.volume;
     return merged;
+}
+
+} // namespace
+
+OhlcvBar OhlcvBar::merge(const OhlcvBar& other) const noexcept {
+    return merged_bars(*this, other, CloseWithoutTimes::receiver);
+}
+
+OhlcvBar OhlcvBar::merge_next(const OhlcvBar& other) const noexcept {
+    return merged_bars(*this, other, CloseWithoutTimes::other);
 }
 
 void OhlcvBar::append_debug(std::string& out) const {
@@ -310,6 +327,15 @@ std::optional<std::string> sanity_check_bars(std::span<const OhlcvBar> bars) {
         if (bar.low <= 0) problems.push_back("low <= 0");
         if (bar.close <= 0) problems.push_back("close <= 0");
         if (bar.volume < 0) problems.push_back("volume < 0");
+        // After the findings above, so that a bar they report keeps that report
+        // as the start of its new one: a value of -inf is reported by both
+        // kinds of check, a NaN by none of these.
+        if (std::isinf(bar.open)) problems.push_back("open is infinite");
+        if (std::isinf(bar.high)) problems.push_back("high is infinite");
+        if (std::isinf(bar.low)) problems.push_back("low is infinite");
+        if (std::isinf(bar.close)) problems.push_back("close is infinite");
+        if (std::isinf(bar.volume)) problems.push_back("volume is infinite");
+        if (bar.high < bar.low) problems.push_back("high < low");
         if (problems.empty()) continue;
 
         std::string report = "bar[" + std::to_string(i) + " | ";
@@ -342,7 +368,7 @@ std::vector<OhlcvBar> resample_by_count(std::span<const OhlcvBar> bars, std::uin
         while (true) {
             // In runs that hold no call, so the light loop stays light.
             const std::size_t stop = std::min(end, std::max(next_check, i));
-            for (; i < stop; ++i) bucket = bucket.merge(bars[i]);
+            for (; i < stop; ++i) bucket = bucket.merge_next(bars[i]);
             if (i >= next_check) {
                 check_interrupt();
                 next_check = i + interrupt_poll_interval;
@@ -375,7 +401,7 @@ std::vector<OhlcvBar> resample_by_duration(std::span<const OhlcvBar> bars, Durat
             // A bar that opens before the anchor (unsorted input) joins the
             // bucket too; the merge rule then gives the bucket its earlier open.
             if (open_time < add(anchor, length)) {
-                bucket = bucket.merge(bars[i]);
+                bucket = bucket.merge_next(bars[i]);
             } else {
                 result.push_back(bucket);
                 bucket = bars[i];
@@ -534,7 +560,7 @@ std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timef
         // The bars that open inside the bucket's cell, merged with the bucket
         // held in locals. They open no earlier than the bucket (the cell
         // start), so the merge rule leaves its open time and open alone; the
-        // rest of the rule is written out as OhlcvBar::merge has it.
+        // rest of the rule is written out as OhlcvBar::merge_next has it.
         const Instant end = cell_end(key, timeframe);
         OptionalInstant close_time = bucket.close_time();
         double close = bucket.close;
@@ -553,7 +579,7 @@ std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timef
                 const OptionalInstant open_time = bar.open_time();
                 if (!open_time || *open_time < key || !(*open_time < end)) break;
                 const OptionalInstant bar_close_time = bar.close_time();
-                if (bar_close_time > close_time) {
+                if (bar_close_time > close_time || !close_time) {
                     close_time = bar_close_time;
                     close = bar.close;
                 }
@@ -575,7 +601,7 @@ std::vector<OhlcvBar> resample_aligned_utc(std::span<const OhlcvBar> bars, Timef
         // reports with its index).
         const Instant bar_key = aligned_key(bars[i], i, timeframe);
         if (bar_key == key) {
-            bucket = bucket.merge(bars[i]);
+            bucket = bucket.merge_next(bars[i]);
         } else {
             finish(bucket, key);
             key = bar_key;
@@ -697,6 +723,10 @@ void refuse_shorter_period(Timeframe series_period, Timeframe requested) {
 Ohlcv Ohlcv::resample(Timeframe timeframe, bool align_utc) const {
     refuse_shorter_period(timeframe_, timeframe);
     if (timeframe.counts_bars()) return Ohlcv(resample_by_count(bars_, timeframe.count), timeframe);
+    // With alignment too: keyed on each bar's own open time, an Unknown period
+    // would give the bars back merged only where open times repeat, labelled
+    // as if resampled, and a mistyped period would go unnoticed.
+    if (timeframe.kind == Timeframe::Kind::Unknown) fatal(std::string(unknown_timeframe_message));
     if (align_utc) return Ohlcv(resample_aligned_utc(bars_, timeframe), timeframe);
     return Ohlcv(resample_by_duration(bars_, timeframe_duration_or_fatal(timeframe)), timeframe);
 }

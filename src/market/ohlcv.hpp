@@ -45,6 +45,12 @@ public:
     // close time and close (None counts as earlier than every instant, ties keep
     // self); highs and lows combine with NaN ignored; volumes add, NaN winning.
     OhlcvBar merge(const OhlcvBar& other) const noexcept;
+    // The rule the resamplers fold a bucket with, `other` being the bar that
+    // follows self in the series: merge's, except that a self without a close
+    // time takes the close time and close of `other`. A bucket of bars without
+    // close times so closes with its last bar, as one of bars whose close times
+    // rise does; merge keeps self's close there, as it always has.
+    OhlcvBar merge_next(const OhlcvBar& other) const noexcept;
 
     // "OhlcvBar { open_time: Some(2024-01-01T00:00:00Z), close_time: None,
     // open: 1.0, high: 2.0, low: 0.5, close: 1.5, volume: 100.0 }"
@@ -161,12 +167,15 @@ void sort_bars_fully(std::span<OhlcvBar> bars, bool ascending);
 
 // None when every bar passes, else the report of the first failing bar:
 // "bar[3 | Some(2024-01-01T03:00:00Z) | None]: close_time <= open_time, ...".
+// The findings of the times, NaN values, prices at or below 0 and a negative
+// volume come first, then those of infinite values and a high below the low.
 std::optional<std::string> sanity_check_bars(std::span<const OhlcvBar> bars);
 
 // ---- Resampling -------------------------------------------------------------
 //
-// Each groups runs of consecutive bars into buckets and folds every bucket with
-// the merge rule into one bar, in one pass; the input is never changed.
+// Each groups runs of consecutive bars into buckets and folds every bucket
+// with OhlcvBar::merge_next into one bar, in one pass; the input is never
+// changed.
 
 // Every `count` bars form one bucket, the last one possibly shorter; 0 copies
 // the bars unchanged.
@@ -239,11 +248,12 @@ public:
     // "slice step cannot be zero", a negative one "Negative step is not supported".
     Ohlcv slice_with_step(std::int64_t start, std::int64_t stop, std::int64_t step) const;
     // Ticks and Ranges go by count; other periods aligned to the UTC grid when
-    // `align_utc`, else by the period's length ("Unknown timeframe" for
-    // Unknown). The result carries the requested timeframe. A period shorter
-    // than the series' own is ValueError "Cannot resample 1D bars to 7m, a
-    // shorter period" (both need a length for that: Unknown, Ticks and Ranges
-    // compare with nothing).
+    // `align_utc`, else by the period's length. Unknown, which has neither a
+    // length nor a grid, is the fatal error "Unknown timeframe" either way,
+    // before any bar is read. The result carries the requested timeframe. A
+    // period shorter than the series' own is ValueError "Cannot resample 1D
+    // bars to 7m, a shorter period" (both need a length for that: Unknown,
+    // Ticks and Ranges compare with nothing).
     Ohlcv resample(Timeframe timeframe, bool align_utc) const;
 
     // ---- Changes

@@ -89,7 +89,8 @@ ArcOhlcv ref_handle(const ArcOhlcv& series) { return series; }
 void extend(ArcOhlcv& series, const py::SharedBorrow<ArcOhlcv>& other) { series.extend(other.value()); }
 ArcOhlcv resample(const ArcOhlcv& series, Timeframe timeframe, bool align_utc) {
     static const std::string unknown_note =
-        "resampling without align_utc takes buckets of the period's length, and an Unknown period has none. " +
+        "resampling without align_utc takes buckets of the period's length, and with it the cells of the period's "
+        "UTC calendar grid; an Unknown period has neither. " +
         std::string(timeframe_forms_note);
     return with_notes({{unknown_timeframe_message, unknown_note}},
                       [&] { return ArcOhlcv(series.resample(timeframe, align_utc)); });

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace kovalt {
@@ -154,6 +155,102 @@ bool read_times_in_place(PyObject* column, TimeColumnRead& read) {
     return true;
 }
 
+// ---- Frames refused whole -----------------------------------------------------
+
+// A ValueError with its note on the fix.
+[[noreturn]] void refuse_frame(const std::string& message, std::string_view note) {
+    PyErr_SetString(PyExc_ValueError, message.c_str());
+    py::add_note(note);
+    py::throw_python_error();
+}
+
+// The reprs of the first few labels of the frame's columns that `listed`
+// accepts, joined by ", " and followed by ", ..." when more are left; empty
+// when the frame has no `columns` or none is listed.
+std::string listed_labels(PyObject* frame, const std::function<bool(PyObject*)>& listed = {}) {
+    constexpr Py_ssize_t shown = 6;
+    py::Ref columns = attribute_or_null(frame, "columns");
+    py::Ref iterator = columns ? py::Ref::steal(PyObject_GetIter(columns.get())) : py::Ref();
+    std::string found;
+    Py_ssize_t count = 0;
+    while (iterator) {
+        py::Ref label = py::Ref::steal(PyIter_Next(iterator.get()));
+        if (!label) break;
+        if (listed && !listed(label.get())) continue;
+        if (count++ == shown) {
+            found += ", ...";
+            break;
+        }
+        py::Ref text = py::Ref::steal(PyObject_Repr(label.get()));
+        const char* utf8 = text ? PyUnicode_AsUTF8AndSize(text.get(), nullptr) : nullptr;
+        if (utf8 == nullptr) break;
+        found += (found.empty() ? "" : ", ") + std::string(utf8);
+    }
+    PyErr_Clear();
+    return found;
+}
+
+// ---- Labels that would be read as values -------------------------------------
+//
+// A column is read as an attribute of the frame, and pandas answers `df.close`
+// with a frame when the name stands for several columns: those under it in a
+// MultiIndex (yfinance's frames, ('Close', 'AAPL')) or a repeated name. Read as
+// a column, that frame gives its column labels, which would load as the
+// values: silently when there are as many labels as rows, with an error about
+// a label otherwise. Such a frame is refused before any column is read.
+
+constexpr std::array<const char*, 8> names_read = {"open",      "high",       "low",  "close", "volume",
+                                                   "open_time", "close_time", "time"};
+
+constexpr std::string_view repeated_name_note =
+    "each name is read from one column: rename the repeat (df.columns = [...] with the name once), or keep the "
+    "first column of each name with df = df.loc[:, ~df.columns.duplicated()]";
+
+void refuse_labels_read_as_values(PyObject* frame) {
+    py::Ref columns = attribute_or_null(frame, "columns");
+    if (!columns) return;
+    py::Ref levels = attribute_or_null(columns.get(), "nlevels");
+    const long level_count = levels && PyLong_Check(levels.get()) ? PyLong_AsLong(levels.get()) : 1;
+    PyErr_Clear();
+    if (level_count > 1) {
+        refuse_frame("from_pandas reads columns of one level of names, and the frame's columns are a MultiIndex of " +
+                         std::to_string(level_count) + " levels: " + listed_labels(frame),
+                     "keep one ticker's columns with df = df.xs(ticker, axis=1, level=1), or drop the ticker level "
+                     "with df = df.droplevel(1, axis=1) when the frame holds one ticker (level=0 where the tickers "
+                     "are the first level); yfinance's names then need df = df.rename(columns=str.lower)");
+    }
+    std::array<std::size_t, names_read.size()> counts{};
+    py::Ref iterator = py::Ref::steal(PyObject_GetIter(columns.get()));
+    while (iterator) {
+        py::Ref label = py::Ref::steal(PyIter_Next(iterator.get()));
+        if (!label) break;
+        if (!PyUnicode_Check(label.get())) continue;
+        for (std::size_t n = 0; n < names_read.size(); ++n) {
+            if (PyUnicode_CompareWithASCIIString(label.get(), names_read[n]) == 0) ++counts[n];
+        }
+    }
+    PyErr_Clear();
+    for (std::size_t n = 0; n < names_read.size(); ++n) {
+        if (counts[n] < 2) continue;
+        refuse_frame("from_pandas reads each name from one column, and the frame has " + std::to_string(counts[n]) +
+                         " columns named '" + names_read[n] + "'",
+                     repeated_name_note);
+    }
+}
+
+// Any other column that is a frame (two-dimensional, with columns of its own)
+// is refused as well, whatever the object that gave it. A Series answers
+// `columns` too when its index holds that label; its ndim is 1.
+void refuse_frame_as_column(PyObject* column, const char* name) {
+    py::Ref dimensions = attribute_or_null(column, "ndim");
+    const bool two_dimensional = dimensions && PyLong_Check(dimensions.get()) && PyLong_AsLong(dimensions.get()) == 2;
+    PyErr_Clear();
+    if (!two_dimensional || !attribute_or_null(column, "columns")) return;
+    refuse_frame(std::string("column '") + name + "' of the frame is a frame of the columns " +
+                     listed_labels(column) + ", whose labels would be read as its values",
+                 repeated_name_note);
+}
+
 // ---- The column-reading rule -------------------------------------------------
 
 // Where a refused value stands, for its note: rows count from 0, as iloc does.
@@ -190,6 +287,7 @@ PriceColumnRead read_price_column(PyObject* frame, const char* name) {
     PriceColumnRead read;
     py::Ref column = lookup_column(frame, name);
     if (!column || column.get() == Py_None) return read;
+    refuse_frame_as_column(column.get(), name);
     if (read_prices_in_place(column.get(), read)) return read;
     convert_column(column.get(), name, read.converted, [&](PyObject* item, double& value, std::size_t row) {
         if (py::convert_item(item, value)) return true;
@@ -204,6 +302,7 @@ TimeColumnRead read_time_column_named(PyObject* frame, const char* name) {
     TimeColumnRead read;
     py::Ref column = lookup_column(frame, name);
     if (!column || column.get() == Py_None) return read;
+    refuse_frame_as_column(column.get(), name);
     if (read_times_in_place(column.get(), read)) return read;
     // A refused time gets a note naming this column and the pandas call that
     // fixes all of it.
@@ -236,30 +335,10 @@ void refuse_rows_without_columns(PyObject* frame) {
     std::string message = "from_pandas found none of the columns 'open_time', 'close_time', 'time', 'open', 'high', "
                           "'low', 'close', 'volume' (lower-case names) in an object of length " +
                           std::to_string(rows);
-    if (py::Ref columns = attribute_or_null(frame, "columns")) {
-        constexpr Py_ssize_t shown = 6;
-        py::Ref iterator = py::Ref::steal(PyObject_GetIter(columns.get()));
-        std::string found;
-        Py_ssize_t count = 0;
-        while (iterator) {
-            py::Ref label = py::Ref::steal(PyIter_Next(iterator.get()));
-            if (!label) break;
-            if (count++ == shown) {
-                found += ", ...";
-                break;
-            }
-            py::Ref text = py::Ref::steal(PyObject_Repr(label.get()));
-            const char* utf8 = text ? PyUnicode_AsUTF8AndSize(text.get(), nullptr) : nullptr;
-            if (utf8 == nullptr) break;
-            found += (found.empty() ? "" : ", ") + std::string(utf8);
-        }
-        PyErr_Clear();
-        if (!found.empty()) message += "; its columns begin " + found;
-    }
-    PyErr_SetString(PyExc_ValueError, message.c_str());
-    py::add_note("rename the columns to the lower-case names: df = df.rename(columns=str.lower); a time index "
-                 "becomes the open_time column with df = df.rename_axis(\"open_time\").reset_index()");
-    py::throw_python_error();
+    const std::string found = listed_labels(frame);
+    if (!found.empty()) message += "; its columns begin " + found;
+    refuse_frame(message, "rename the columns to the lower-case names: df = df.rename(columns=str.lower); a time "
+                          "index becomes the open_time column with df = df.rename_axis(\"open_time\").reset_index()");
 }
 
 // ---- Columns that would be lost ----------------------------------------------
@@ -314,6 +393,9 @@ bool index_holds_times(PyObject* frame) {
     py::Ref dtype = index ? attribute_or_null(index.get(), "dtype") : py::Ref();
     return dtype && text_attribute(dtype.get(), "kind") == "M";
 }
+
+constexpr std::string_view names_read_note =
+    "columns are read by these exact names: open, high, low, close, volume, open_time (or time) and close_time";
 
 // Called once some column was read: a frame with none is
 // refuse_rows_without_columns' case.
@@ -375,12 +457,29 @@ void refuse_lost_columns(PyObject* frame, const OhlcvColumnViews& columns) {
     for (std::size_t i = 0; i < renames.size(); ++i) {
         fix += (i == 0 ? ".rename(columns={" : ", ") + renames[i] + (i + 1 == renames.size() ? "})" : "");
     }
-    std::string note = "columns are read by these exact names: open, high, low, close, volume, open_time (or time) "
-                       "and close_time; rename them: " + fix;
+    std::string note = std::string(names_read_note) + "; rename them: " + fix;
     if (times_in_date_column) note += " ('close_time' instead where the times are the bars' closing times)";
-    PyErr_SetString(PyExc_ValueError, message.c_str());
-    py::add_note(note);
-    py::throw_python_error();
+    refuse_frame(message, note);
+}
+
+// A frame with times and columns of other names but none of the five values
+// ('o', 'c', 'price') would load as bars whose every price and volume is NaN.
+// A frame of times alone is read as it is.
+void refuse_frame_without_values(PyObject* frame, const OhlcvColumnViews& columns) {
+    if (columns.open.present || columns.high.present || columns.low.present || columns.close.present ||
+        columns.volume.present) {
+        return;
+    }
+    const std::string others = listed_labels(frame, [](PyObject* label) {
+        return !PyUnicode_Check(label) || (PyUnicode_CompareWithASCIIString(label, "open_time") != 0 &&
+                                           PyUnicode_CompareWithASCIIString(label, "close_time") != 0 &&
+                                           PyUnicode_CompareWithASCIIString(label, "time") != 0);
+    });
+    if (others.empty()) return;
+    refuse_frame("from_pandas found none of the columns 'open', 'high', 'low', 'close', 'volume' (lower-case names) "
+                 "beside the times: every price and volume would load as NaN",
+                 std::string(names_read_note) + "; the frame's other columns are " + others +
+                     ": rename those that hold prices or volumes, as in df = df.rename(columns={'c': 'close'})");
 }
 
 bool any_column(const OhlcvColumnViews& columns) {
@@ -393,6 +492,7 @@ bool any_column(const OhlcvColumnViews& columns) {
 
 ArcOhlcv ohlcv_from_pandas(py::Object frame, std::optional<Timeframe> timeframe) {
     PyObject* source = frame.object;
+    refuse_labels_read_as_values(source);
     // Every column is read before any bar is made; the reads hold the arrays
     // they view until the bars are built.
     PriceColumnRead open = read_price_column(source, "open");
@@ -404,8 +504,12 @@ ArcOhlcv ohlcv_from_pandas(py::Object frame, std::optional<Timeframe> timeframe)
     TimeColumnRead close_time = read_time_column(source, "close_time");
     const OhlcvColumnViews read_columns{open_time.view, close_time.view, open.view, high.view,
                                         low.view,       close.view,      volume.view};
-    if (!any_column(read_columns)) refuse_rows_without_columns(source);
-    else refuse_lost_columns(source, read_columns);
+    if (!any_column(read_columns)) {
+        refuse_rows_without_columns(source);
+    } else {
+        refuse_lost_columns(source, read_columns);
+        refuse_frame_without_values(source, read_columns);
+    }
     // From here on Python code runs only between runs of rows, where Ctrl-C
     // is checked; the arrays are viewed anew after it.
     const auto view_columns = [&] {

@@ -392,13 +392,15 @@ class Ohlcv:
         """
     def resample(self, timeframe: Timeframe, align_utc: builtins.bool) -> Ohlcv:
         """A new independent series with the bars merged into bars of `timeframe` (earliest open,
-        latest close, highest high, lowest low, summed volume), labelled with that period.
+        latest close, highest high, lowest low, summed volume), labelled with that period; a
+        bucket of bars without close times takes its last bar's close.
 
         With `align_utc` the buckets are the UTC calendar's (a day from midnight UTC, a week from
         Monday); without it a bucket starts at its first bar and lasts the period's length. Ticks(n)
-        and Ranges(n) group every n bars. Raises RuntimeError "Unknown timeframe" for Unknown
-        without alignment, and ValueError for a period shorter than the series' own (a month counts
-        as 30 days, a year as 365): resampling only merges bars. An aligned bucket that would close
+        and Ranges(n) group every n bars. Raises RuntimeError "Unknown timeframe" for Unknown (what
+        Timeframe.from_str gives for a text it does not read, such as "1d"), with or without
+        alignment, and ValueError for a period shorter than the series' own (a month counts as 30
+        days, a year as 365): resampling only merges bars. An aligned bucket that would close
         outside the years 1 to 9999 raises RuntimeError naming its first bar, and nothing is made.
         """
     def sort(self, ascending: builtins.bool) -> None:
@@ -432,8 +434,10 @@ class Ohlcv:
         Times must be UTC (a timezone-aware column); naive times, other zones and numbers raise
         TypeError with a note on the conversion; a value that does not convert keeps its error, with
         a note naming its column and row. A frame that would load wrong, such as one with none of
-        the columns, raises ValueError with a note on the fix. `timeframe` sets the period, which is
-        never guessed from the times; None leaves it Unknown.
+        the columns, one whose columns are a MultiIndex (yfinance's) or repeat a name, or one with
+        times and other columns but none of open, high, low, close and volume, raises ValueError
+        with a note on the fix; a column label is never read as a value. `timeframe` sets the
+        period, which is never guessed from the times; None leaves it Unknown.
         """
     def to_pandas(self) -> pandas.DataFrame:
         """A new pandas DataFrame with the columns open_time, close_time (UTC datetimes or None),
@@ -446,8 +450,9 @@ class Ohlcv:
         index, its open and close times and everything wrong with it, such as "bar[3 |
         Some(2024-01-01T03:00:00Z) | None]: close_time <= open_time, volume is NaN"; an empty series
         gives (False, "ohlcv is empty"). Checked: close time after open time, open and close times
-        after the previous bar's, no NaN, prices above 0, volume not negative. Not checked: the high
-        and low against the open and close. Never raises for the bars.
+        after the previous bar's, no NaN, prices above 0, volume not negative, no infinite value,
+        the high not below the low. Not checked: the high and low against the open and close. Never
+        raises for the bars.
         """
     def ref(self) -> Ohlcv:
         """The same as copy(): a second handle on the same series."""

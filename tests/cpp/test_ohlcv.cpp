@@ -26,6 +26,7 @@ using kovalt::Timeframe;
 using kovalt::utc;
 
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf_value = std::numeric_limits<double>::infinity();
 constexpr std::int64_t slice_end = std::numeric_limits<std::int64_t>::max(); // None as stop
 
 // "fatal: <message>", "value: <message>", or "no error".
@@ -76,6 +77,18 @@ std::vector<OhlcvBar> hourly_bars(unsigned first_hour, unsigned count) {
     return bars;
 }
 
+// "open_time close_time open high low close volume", times as hours.
+std::string merge_summary(const OhlcvBar& merged) {
+    const auto hour = [](OptionalInstant time) {
+        return time ? std::to_string(kovalt::civil_from_instant(*time).hour) + "h" : std::string("-");
+    };
+    const auto number = [](double value) {
+        return value != value ? std::string("nan") : std::to_string(static_cast<long long>(value));
+    };
+    return hour(merged.open_time()) + " " + hour(merged.close_time()) + " " + number(merged.open) + " " +
+           number(merged.high) + " " + number(merged.low) + " " + number(merged.close) + " " + number(merged.volume);
+}
+
 } // namespace
 
 // ---- The bar ----------------------------------------------------------------
@@ -118,18 +131,31 @@ TEST(merge_rule) {
         {OhlcvBar(at(1), at(2), 1, 5, 4, 3, 3), OhlcvBar(at(1), at(2), 1, nan_value, nan_value, 3, 3),
          "1h 2h 1 5 4 3 6"},
     };
+    for (const Case& c : cases) CHECK_EQ(merge_summary(c.self.merge(c.other)), c.expected);
+}
+
+TEST(merge_next_rule) {
+    struct Case {
+        OhlcvBar self, other;
+        std::string_view merge, merge_next; // as in merge_rule
+    };
+    const OptionalInstant none;
+    const Case cases[] = {
+        // Neither has a close time: merge keeps self's close, merge_next takes the next bar's.
+        {OhlcvBar(at(1), none, 1, 5, 2, 3, 1), OhlcvBar(at(2), none, 9, 6, 1, 8, 2), "1h - 1 6 1 3 3",
+         "1h - 1 6 1 8 3"},
+        {OhlcvBar(none, none, 1, 5, 2, 3, 1), OhlcvBar(none, none, 9, 5, 2, 8, 2), "- - 1 5 2 3 3", "- - 1 5 2 8 3"},
+        // Otherwise the same rule.
+        {OhlcvBar(at(1), none, 1, 5, 2, 3, 1), OhlcvBar(at(2), at(3), 9, 5, 2, 8, 2), "1h 3h 1 5 2 8 3",
+         "1h 3h 1 5 2 8 3"},
+        {OhlcvBar(at(1), at(3), 1, 5, 2, 3, 1), OhlcvBar(at(2), none, 9, 5, 2, 8, 2), "1h 3h 1 5 2 3 3",
+         "1h 3h 1 5 2 3 3"},
+        {OhlcvBar(at(1), at(3), 1, 5, 2, 3, 1), OhlcvBar(at(0), at(3), 9, 5, 2, 8, 2), "0h 3h 9 5 2 3 3",
+         "0h 3h 9 5 2 3 3"},
+    };
     for (const Case& c : cases) {
-        const OhlcvBar merged = c.self.merge(c.other);
-        const auto hour = [](OptionalInstant time) {
-            return time ? std::to_string(kovalt::civil_from_instant(*time).hour) + "h" : std::string("-");
-        };
-        const auto number = [](double value) {
-            return value != value ? std::string("nan") : std::to_string(static_cast<long long>(value));
-        };
-        const std::string summary = hour(merged.open_time()) + " " + hour(merged.close_time()) + " " +
-                                    number(merged.open) + " " + number(merged.high) + " " + number(merged.low) +
-                                    " " + number(merged.close) + " " + number(merged.volume);
-        CHECK_EQ(summary, c.expected);
+        CHECK_EQ(merge_summary(c.self.merge(c.other)), c.merge);
+        CHECK_EQ(merge_summary(c.self.merge_next(c.other)), c.merge_next);
     }
 }
 
@@ -425,7 +451,12 @@ TEST(sanity_check_reports) {
                                                        "Some(2024-01-01T01:00:00Z)]: open <= 0, volume < 0"},
         {{OhlcvBar(at(0), at(1), nan_value, -2, 0, nan_value, nan_value)},
          "bar[0 | Some(2024-01-01T00:00:00Z) | Some(2024-01-01T01:00:00Z)]: open is NaN, close is NaN, volume is NaN, "
-         "high <= 0, low <= 0"},
+         "high <= 0, low <= 0, high < low"},
+        // Infinite values and a high below the low come after the other findings.
+        {{OhlcvBar(at(0), std::nullopt, -inf_value, 1, 2, inf_value, 1)},
+         "bar[0 | Some(2024-01-01T00:00:00Z) | None]: close_time <= open_time, open <= 0, open is infinite, "
+         "close is infinite, high < low"},
+        {{OhlcvBar(at(0), at(1), 1, 1, 1, 1, 0)}, ""},
         // Only the first failing bar is reported.
         {{OhlcvBar(at(0), at(1), 1, 1, 1, 1, 1), OhlcvBar(at(1), at(2), 1, 1, 1, 1, 1),
           OhlcvBar(at(3), std::nullopt, 1, 1, 1, 1, nan_value), OhlcvBar(at(1), at(0), -1, 1, 1, 1, 1)},
