@@ -5,7 +5,9 @@ operations in the same order as the library, so results agree to the bit.
 
 A signal is sized against the position that the orders which waited through
 a fill without a price will leave, taken afresh from the queue every time
-(the library keeps it as it goes).
+(the library keeps it as it goes). Without equity to size from, an equity
+fraction only closes the position the whole queue leaves when that position
+points the other way. Every order keeps the bar it was placed on.
 
 Drive it as a Backtest is driven: `step()` and `on_bar_open()` per bar (what
 iterating a Backtest does), `apply_signal()`, `on_bar_close()`, or
@@ -76,7 +78,7 @@ class ReferenceBacktest:
         self.bar_index, self.initialized = 0, False
         self.closed_trades, self.open_trades = [], []
         self.equity_list, self.net_equity_list = [], []
-        self.queue = []  # (size, tag), sizes on the step
+        self.queue = []  # (size, tag, bar placed on), sizes on the step
         self.waiting = 0  # how many orders at the front of the queue waited through a fill without a price
         self.fill_price = NAN
         self.last_close = NAN
@@ -141,10 +143,14 @@ class ReferenceBacktest:
                 self.place(*request)
         elif signal.is_close_all:
             self.last_equity_pct = 0.0
-            self.queue.append((-self.sizing_position(), None))
+            self.queue.append((-self.sizing_position(), None, self.placing_bar()))
+
+    def placing_bar(self):
+        """Before the first step an order waits for bar 0."""
+        return self.bar_index if self.initialized else 0
 
     def place(self, size, tag):
-        self.queue.append((self.step_of.round(size), tag))
+        self.queue.append((self.step_of.round(size), tag, self.placing_bar()))
 
     def position_after(self, position, size):
         """The position an order leaves when it fills, taken on the position as a whole."""
@@ -161,7 +167,7 @@ class ReferenceBacktest:
 
     def position_after_orders(self, orders):
         position = self.position_size
-        for size, _ in orders:
+        for size, _, _ in orders:
             position = self.position_after(position, size)
         return position
 
@@ -182,9 +188,12 @@ class ReferenceBacktest:
 
     def equity_pct_order(self, fraction):
         equity = self.sizing_equity()
-        if not equity > 0.0:
+        if math.isnan(equity):
             return None
         if abs(fraction - self.last_equity_pct) < 0.00001:
+            return None
+        if equity <= 0.0:
+            self.close_without_equity(fraction)
             return None
         price = self.current_price()
         if not (math.isfinite(price) and price > 0.0):
@@ -198,21 +207,31 @@ class ReferenceBacktest:
         self.last_equity_pct = fraction
         return size, str(self.bar_index)
 
+    def close_without_equity(self, fraction):
+        """Queues the close of the position every queued order leaves, when it
+        points the other way from the fraction (either way for a fraction of 0)."""
+        position = self.position_after_orders(self.queue)
+        if position == 0.0:
+            return
+        if fraction != 0.0 and math.copysign(1.0, fraction) == math.copysign(1.0, position):
+            return
+        self.last_equity_pct = fraction
+        self.queue.append((-position, str(self.bar_index), self.placing_bar()))
+
     # ---- fills
 
-    def fill_event(self, tag):
-        fill_bar = self.bar_index
-        order_bar = fill_bar - 1 if not self.process_orders_on_close and fill_bar > 0 else fill_bar
-        return {"id": tag, "order_bar_index": order_bar, "fill_bar_index": fill_bar, "price": self.fill_price,
+    def fill_event(self, order):
+        _, tag, order_bar = order
+        return {"id": tag, "order_bar_index": order_bar, "fill_bar_index": self.bar_index, "price": self.fill_price,
                 "comment": None}
 
-    def open_trade(self, size, tag):
-        self.open_trades.append(Trade(self.fill_event(tag), size))
+    def open_trade(self, size, order):
+        self.open_trades.append(Trade(self.fill_event(order), size))
         self.sum_open_sizes()
 
-    def close_trade(self, trade, tag):
+    def close_trade(self, trade, order):
         trade.pnl = (self.fill_price - trade.entry["price"]) * trade.size
-        trade.exit = self.fill_event(tag)
+        trade.exit = self.fill_event(order)
         self.closed_trades.append(trade)
         self.net_profit += trade.pnl
         if trade.pnl > 0.0:
@@ -228,14 +247,14 @@ class ReferenceBacktest:
             total = total + trade.size
         self.position_size = self.step_of.round(total)
 
-    def net(self, remaining, tag):
+    def net(self, remaining, order):
         step = self.step_of
         trades = self.open_trades
         if (not math.isnan(remaining) and math.copysign(1.0, remaining) != math.copysign(1.0, trades[0].size)
                 and abs(remaining) >= abs(self.position_size)):
             remaining = step.round(remaining + self.position_size)
             while trades:
-                self.close_trade(trades.pop(0), tag)
+                self.close_trade(trades.pop(0), order)
             return remaining
         index = 0
         while index < len(trades):
@@ -250,14 +269,14 @@ class ReferenceBacktest:
                 full_close = left_open == 0.0
             if full_close:
                 remaining = step.round(remaining + trade.size)
-                self.close_trade(trades.pop(index), tag)
+                self.close_trade(trades.pop(index), order)
                 if remaining == 0.0:
                     break
                 continue
             trade.size = left_open
             closed_part = trade.copy()
             closed_part.size = math.copysign(1.0, left_open) * abs(remaining)
-            self.close_trade(closed_part, tag)
+            self.close_trade(closed_part, order)
             remaining = 0.0
             break
         return remaining
@@ -266,12 +285,13 @@ class ReferenceBacktest:
         if self.queue:
             self.fill_price = self.round_price(self.fill_source)
         while self.queue and math.isfinite(self.fill_price):
-            remaining, tag = self.queue.pop(0)
+            order = self.queue.pop(0)
+            remaining = order[0]
             if remaining != 0.0 and self.open_trades:
-                remaining = self.net(remaining, tag)
+                remaining = self.net(remaining, order)
                 self.sum_open_sizes()
             if self.step_of.is_valid(remaining):
-                self.open_trade(remaining, tag)
+                self.open_trade(remaining, order)
         self.waiting = len(self.queue)
         open_sum = 0.0
         price = self.current_price() if self.open_trades else NAN

@@ -486,6 +486,36 @@ def test_orders_placed_on_the_same_bar_do_not_count_as_waiting(capfd):
     assert backtest.open_trades[0].size == 5.0
 
 
+@pytest.mark.parametrize(
+    "on_close, prices, entry, exit_",
+    [
+        # No open on bars 3 and 5: the Long of bar 2 fills on bar 4, the
+        # CloseAll of bar 4 on bar 6.
+        (False, [(10.0, 10.0)] * 3 + [(NAN, 10.0), (10.0, 10.0), (NAN, 10.0), (10.0, 10.0)], (2, 4), (4, 6)),
+        # No close on bars 2 and 4: each order fills at the next bar's close.
+        (True, [(10.0, 10.0)] * 2 + [(10.0, NAN), (10.0, 10.0), (10.0, NAN), (10.0, 10.0), (10.0, 10.0)], (2, 3), (4, 5)),
+    ],
+    ids=["fills at the open", "fills at the close"],
+)
+def test_a_fill_that_waited_keeps_the_bar_its_order_was_placed_on(on_close, prices, entry, exit_):
+    backtest = make_backtest(prices, make_sym(0.01), process_orders_on_close=on_close)
+    backtest.signal_list([None, None, Signal.Long(), None, Signal.CloseAll(), None, None])
+    (trade,) = backtest.closed_trades
+    assert (trade.entry.id, trade.entry.order_bar_index, trade.entry.fill_bar_index) == ("2", *entry)
+    assert (trade.exit.order_bar_index, trade.exit.fill_bar_index) == exit_
+
+
+def test_an_order_keeps_its_bar_when_the_ctx_steps_without_the_backtest():
+    backtest = make_backtest([(100.0 + i, 100.0 + i) for i in range(4)])
+    next(backtest)
+    backtest.signal(Signal.Size(1.0))
+    backtest.ctx.next()
+    backtest.ctx.next()
+    assert next(backtest) == 3
+    entry = backtest.open_trades[0].entry
+    assert (entry.order_bar_index, entry.fill_bar_index, entry.price) == (0, 3, 103.0)
+
+
 @pytest.mark.parametrize("on_close", [False, True], ids=["fills at the open", "fills at the close"])
 @pytest.mark.parametrize("price", [INF, -INF])
 def test_an_infinite_fill_price_makes_orders_wait(on_close, price):
@@ -519,6 +549,90 @@ def test_fills_on_close_size_equity_fractions_between_the_hooks():
     assert sizes == [-10.0, 10.0] and backtest.position_size == -10.0
     entry = backtest.closed_trades[0].entry
     assert (entry.order_bar_index, entry.fill_bar_index, entry.id) == (0, 0, "0")
+
+
+# ---------------------------------------------------------------------------
+# Equity fractions without equity to size from
+#
+# A position that lost more than the equity: bought (or sold short) all in at
+# 100 on bar 1, the close of bar 2 leaves the equity at -500.
+LOST_ALL = {
+    "long": [(100.0, 100.0), (100.0, 100.0), (-50.0, -50.0), (-50.0, -50.0), (-50.0, -50.0)],
+    "short": [(100.0, 100.0), (100.0, 100.0), (200.0, 250.0), (250.0, 250.0), (250.0, 250.0)],
+}
+CLOSE_SHORT = 'Some(OrderConfig { size: 10.0, tag: Some("2") })'
+CLOSE_LONG = 'Some(OrderConfig { size: -10.0, tag: Some("2") })'
+
+
+@pytest.mark.parametrize("on_close", [False, True], ids=["fills at the open", "fills at the close"])
+@pytest.mark.parametrize(
+    "held, signals, requests, position",
+    [
+        # The exit half of a reversal: a fraction the other way closes.
+        ("short", [Signal.Long()], [CLOSE_SHORT], 0.0),
+        ("long", [Signal.Short()], [CLOSE_LONG], 0.0),
+        ("short", [Signal.EquityPct(0.5)], [CLOSE_SHORT], 0.0),
+        # A fraction of 0 is flat, whichever way the position points.
+        ("long", [Signal.EquityPct(0.0)], [CLOSE_LONG], 0.0),
+        ("long", [Signal.EquityPct(-0.0)], [CLOSE_LONG], 0.0),
+        ("short", [Signal.EquityPct(0.0)], [CLOSE_SHORT], 0.0),
+        # A fraction the same way adds nothing, and takes nothing back.
+        ("short", [Signal.Short()], ["None"], -10.0),
+        ("long", [Signal.EquityPct(0.25)], ["None"], 10.0),
+        # A second fraction on the bar finds the position the first close
+        # leaves, flat: a second close would open a long of 10.
+        ("short", [Signal.Long(), Signal.EquityPct(0.5)], [CLOSE_SHORT, "None"], 0.0),
+        ("short", [Signal.Long(), Signal.Long()], [CLOSE_SHORT, "None"], 0.0),  # the repeat guard
+        # Orders queued before it count: the close takes what the Size leaves.
+        ("short", [Signal.Size(4.0), Signal.Long()],
+         ["Some(OrderConfig { size: 4.0, tag: None })", 'Some(OrderConfig { size: 6.0, tag: Some("2") })'], 0.0),
+        ("short", [Signal.Size(14.0), Signal.Long()], ["Some(OrderConfig { size: 14.0, tag: None })", "None"], 4.0),
+        # CloseAll works as always.
+        ("short", [Signal.CloseAll()], ["Some(OrderConfig { size: 10.0, tag: None })"], 0.0),
+    ],
+    ids=["long closes a short", "short closes a long", "a long fraction closes a short", "0 closes a long",
+         "-0 closes a long", "0 closes a short", "short keeps a short", "a long fraction keeps a long",
+         "a second fraction finds it flat", "a second long repeats", "after a smaller size",
+         "after a size that reverses", "close all"],
+)
+def test_equity_fractions_without_equity_only_close(capfd, on_close, held, signals, requests, position):
+    backtest = make_backtest(LOST_ALL[held], debug=True, process_orders_on_close=on_close)
+    backtest.signal_list([Signal.Long() if held == "long" else Signal.Short(), None])
+    assert next(backtest) == 2
+    for signal in signals:
+        backtest.signal(signal)
+    backtest.on_bar_close()
+    list(backtest)
+    assert backtest.equity_list[2] == -500.0
+    assert debug_lines(capfd)[1:] == ["[2 -> signal]: " + request for request in requests]
+    assert backtest.position_size == position
+    assert sum(t.size for t in backtest.open_trades) == position
+
+
+@pytest.mark.parametrize(
+    "on_close, prices, exit_",
+    [
+        (False, LOST_ALL["short"], (3, 250.0)),
+        (True, LOST_ALL["short"], (2, 250.0)),
+        # No open on bar 3: the close waits a bar, and the signals meanwhile
+        # find the position it leaves, flat.
+        (False, LOST_ALL["short"][:3] + [(NAN, 250.0), (260.0, 260.0), (270.0, 270.0)], (4, 260.0)),
+    ],
+    ids=["fills at the open", "fills at the close", "waits for an open"],
+)
+def test_a_reversal_of_a_short_that_lost_all_closes_it(on_close, prices, exit_):
+    # An all-in short whose price more than doubles: the Long that reverses it
+    # made no order at all, and the losing short stayed open to the end.
+    backtest = make_backtest(prices, process_orders_on_close=on_close)
+    backtest.signal_list([Signal.Short(), None, Signal.Long()] + [Signal.Short(), Signal.EquityPct(0.5), Signal.Long()])
+    assert backtest.open_trades == [] and backtest.position_size == 0.0
+    (trade,) = [t.to_dict() for t in backtest.trades]
+    fill_bar, price = exit_
+    assert trade["exit"] == {"id": "2", "order_bar_index": 2, "fill_bar_index": fill_bar, "price": price, "comment": None}
+    assert trade["size"] == -10.0 and trade["pnl"] == (price - 100.0) * -10.0
+    # Flat from the close on: the equity stays where the close left it.
+    assert backtest.equity_list[fill_bar:] == [1000.0 + trade["pnl"]] * (len(prices) - fill_bar)
+    assert (backtest.pnl_list, backtest.net_profit, backtest.gross_loss) == ([trade["pnl"]], trade["pnl"], -trade["pnl"])
 
 
 # ---------------------------------------------------------------------------

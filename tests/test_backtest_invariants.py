@@ -1,7 +1,8 @@
 """The order engine's invariants under random prices, instruments and signal
 streams, checked after every bar: the equity adds up, every closed trade is a
-win or a loss, the open trades point one way and make up the position, and the
-equity lists grow by one value per bar."""
+win or a loss, the open trades point one way and make up the position, every
+fill names the bar its order was placed on, and the equity lists grow by one
+value per bar."""
 
 import math
 
@@ -27,7 +28,7 @@ def quotient(numerator, count):
     return numerator / count if count else NAN
 
 
-def check_invariants(backtest, min_qty):
+def check_invariants(backtest, min_qty, on_close):
     closed, open_ = backtest.closed_trades, backtest.open_trades
     capital, net_profit, open_profit = backtest.initial_capital, backtest.net_profit, backtest.open_profit
 
@@ -56,6 +57,14 @@ def check_invariants(backtest, min_qty):
     if not open_:
         assert backtest.position_size == 0.0
 
+    # A fill comes on the bar its order was placed on at the earliest (the
+    # next one when orders fill at the open), later when it waited for a
+    # price; an equity fraction's order is tagged with the bar it was placed on.
+    for event in [t.entry for t in closed + open_] + [t.exit for t in closed]:
+        assert event.fill_bar_index >= event.order_bar_index + (0 if on_close else 1)
+        if event.id is not None:
+            assert event.id == str(event.order_bar_index)
+
 
 @settings(max_examples=200, deadline=None)
 @given(data=st.data())
@@ -74,4 +83,4 @@ def test_invariants_hold_after_every_bar(data):
             backtest.signal(signal)
         backtest.on_bar_close()
         assert len(backtest.equity_list) == len(backtest.net_equity_list) == bar + 1
-        check_invariants(backtest, min_qty)
+        check_invariants(backtest, min_qty, on_close)

@@ -10,6 +10,7 @@ from hypothesis import strategies as st
 
 import kovalt_core
 from kovalt_core import Backtest, Ctx, Ohlcv, OhlcvBar, Signal, Sym, SymKind, Timeframe
+from backtest_rows import backtest_results
 from numeric_checks import bits
 from reference_engine import ReferenceBacktest, divide_or_nan
 
@@ -105,26 +106,6 @@ def drive(backtest, reference, by_list, plan):
         reference.on_bar_close()
 
 
-def outcome(backtest):
-    return {
-        "equity_list": backtest.equity_list,
-        "net_equity_list": backtest.net_equity_list,
-        "equity": backtest.equity,
-        "net_equity": backtest.net_equity,
-        "trades": [trade.to_dict() for trade in backtest.trades],
-        "open_trades": [trade.to_dict() for trade in backtest.open_trades],
-        "open_trades_ids": backtest.open_trades_ids,
-        "position_size": backtest.position_size,
-        "sums": [backtest.open_profit, backtest.net_profit, backtest.gross_profit, backtest.gross_loss],
-        "percentages": [backtest.net_profit_pct, backtest.gross_profit_pct, backtest.gross_loss_pct],
-        "pnl_list": backtest.pnl_list,
-        "returns_list": backtest.returns_list,
-        "trade_metrics": [backtest.win_rate, backtest.profit_factor, backtest.avg_trade, backtest.avg_winning_trade,
-                          backtest.avg_losing_trade, backtest.avg_win_loss_ratio, backtest.expectancy()],
-        "ratios": [backtest.sharpe_ratio(), backtest.sortino_ratio()],
-    }
-
-
 def reference_outcome(reference):
     capital = reference.initial_capital
     closed = len(reference.closed_trades)
@@ -179,7 +160,7 @@ def test_engine_agrees_with_the_reference_to_the_bit(run):
     backtest = make_backtest(setup)
     reference = reference_for(setup)
     drive(backtest, reference, by_list, plan)
-    assert bits(outcome(backtest)) == bits(reference_outcome(reference))
+    assert bits(backtest_results(backtest)) == bits(reference_outcome(reference))
 
 
 @settings(max_examples=150, deadline=None)
@@ -195,4 +176,4 @@ def test_a_list_run_with_every_position_checked_gives_the_same_results(run):
     checked.signal_list(plan + [Signal.Size(1e300)])
     reference = reference_for(setup)
     reference.run_signals(plan)
-    assert bits(outcome(checked)) == bits(outcome(plain)) == bits(reference_outcome(reference))
+    assert bits(backtest_results(checked)) == bits(backtest_results(plain)) == bits(reference_outcome(reference))

@@ -48,21 +48,27 @@ def test_equity_fraction_without_a_usable_price_makes_no_order(close, signal, ca
     assert all(math.isfinite(value) for value in backtest.equity_list + [backtest.position_size])
 
 
+WIPED_OUT = [(10.0, 10.0), (10.0, 10.0), (20.0, 20.0), (20.0, 20.0)]
+
+
 @pytest.mark.parametrize(
-    "capital, prices, order",
+    "capital, prices, order, fraction, closes",
     [
-        (0.0, [(10.0, 10.0)] * 4, 1.0),  # nothing to start with, a long held at cost
-        (100.0, [(10.0, 10.0), (10.0, 10.0), (20.0, 20.0), (20.0, 20.0)], -10.0),  # a short that lost it all
+        (0.0, [(10.0, 10.0)] * 4, 1.0, 0.5, False),  # nothing to start with, a long held at cost
+        (100.0, WIPED_OUT, -10.0, -0.5, False),  # a short that lost it all, and a short fraction
+        (100.0, WIPED_OUT, -10.0, 0.5, True),  # the same short, and a long fraction: the exit half only
     ],
-    ids=["no capital", "wiped out"],
+    ids=["no capital", "wiped out", "wiped out, reversed"],
 )
-def test_equity_fraction_at_an_equity_of_zero_makes_no_order(capital, prices, order):
-    # Sized against an equity of 0 the target would be flat: the fraction
-    # would close the position instead of making no order.
+def test_equity_fraction_at_an_equity_of_zero_opens_nothing(capital, prices, order, fraction, closes):
+    # Sized against an equity of 0 the target would be flat: a fraction the
+    # position's own way would close it, and one the other way would open
+    # nothing after the close. It keeps the position, or only closes it.
     backtest = daily_stock_backtest(prices, initial_capital=capital)
-    backtest.signal_list([Signal.Size(order), None, Signal.EquityPct(0.5), None])
+    backtest.signal_list([Signal.Size(order), None, Signal.EquityPct(fraction), None])
     assert backtest.equity_list[2] == 0.0
-    assert (backtest.position_size, backtest.closed_trades) == (order, [])
+    assert backtest.position_size == (0.0 if closes else order)
+    assert [t.size for t in backtest.closed_trades] == ([order] if closes else [])
 
 
 # ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@ import pytest
 
 from kovalt_core import Backtest, Ctx, Ohlcv, OhlcvBar, Signal, Sym, Timeframe
 
+NAN = float("nan")
 UTC = dt.timezone.utc
 START = dt.datetime(2024, 1, 1, tzinfo=UTC)
 START_MS = 1704067200000
@@ -29,10 +30,11 @@ def instrument(currency="USD", min_tick=0.01):
     return sym
 
 
-def backtest_over(closes, currency="USD", min_tick=0.01, **settings):
+def backtest_over(closes, currency="USD", min_tick=0.01, opens=None, **settings):
+    """Hourly bars of the given closes; opens, highs and lows are the closes unless opens are given."""
     bars = [
-        OhlcvBar(START + dt.timedelta(hours=i), START + dt.timedelta(hours=i + 1), close, close, close, close, 10)
-        for i, close in enumerate(closes)
+        OhlcvBar(START + dt.timedelta(hours=i), START + dt.timedelta(hours=i + 1), open_, close, close, close, 10)
+        for i, (open_, close) in enumerate(zip(opens or closes, closes))
     ]
     series = Ohlcv.from_bars(bars)
     series.timeframe = Timeframe.Hours(1)
@@ -342,6 +344,19 @@ def test_pine_export_of_long_short_partly_closed_and_open_trades():
     )
 
 
+# The loop body that places each trade's orders on its bars.
+PINE_ORDERS = """\
+    qty = math.abs(item.size)
+
+    if item.entry_open_time_ms == open_time_ms
+        _dir = item.size > 0 ? strategy.long : strategy.short
+        strategy.order(id=item.id, direction=_dir, qty=qty)
+
+    if item.exit_open_time_ms == open_time_ms
+        _dir = item.size > 0 ? strategy.short : strategy.long
+        strategy.order(id=item.id, direction=_dir, qty=qty)
+    """
+
 PINE_TAIL = """\
 
 
@@ -356,16 +371,18 @@ open_time_ms = time
 
 for i = 0 to array.size(trades) - 1
     item = array.get(trades, i)
-    qty = math.abs(item.size)
+""" + PINE_ORDERS
 
-    if item.entry_open_time_ms == open_time_ms
-        _dir = item.size > 0 ? strategy.long : strategy.short
-        strategy.order(id=item.id, direction=_dir, qty=qty)
+# Pine's for-loop bounds are inclusive and count down when the end is below
+# the start: `for i = 0 to array.size(trades) - 1` over no trades ran once, with
+# i = 0, and array.get stopped the script. Without trades the loop runs over
+# the elements, zero times.
+EMPTY_PINE_TAIL = """\
+trades = array.new<Trade>()
+open_time_ms = time
 
-    if item.exit_open_time_ms == open_time_ms
-        _dir = item.size > 0 ? strategy.short : strategy.long
-        strategy.order(id=item.id, direction=_dir, qty=qty)
-    """
+for item in trades
+""" + PINE_ORDERS
 
 
 @pytest.mark.parametrize("capital, text", [(1000.0, "1000"), (1e21, "1000000000000000000000"), (float("nan"), "NaN")])
@@ -373,5 +390,49 @@ def test_pine_export_of_a_fresh_backtest(capital, text):
     exported = backtest_over([100.0], initial_capital=capital).to_pine()
     lines = exported.split("\n")
     assert lines[1].endswith(f"initial_capital={text}, default_qty_type = strategy.percent_of_equity, default_qty_value = 100)")
-    assert lines[12] == "trades = array.from<Trade>()"
-    assert exported.endswith("\n    ") and len(lines) == 27
+    assert "\n".join(lines[4:12]) == "\n".join(PINE_TAIL.split("\n")[:8])
+    assert "\n".join(lines[12:]) == EMPTY_PINE_TAIL
+
+
+@pytest.mark.parametrize("on_close", [False, True], ids=["fills at the open", "fills at the close"])
+def test_pine_export_of_a_backtest_whose_orders_all_made_nothing(on_close):
+    # A Size that rounds to nothing and an equity fraction without a price
+    # make no trade: the script places nothing too.
+    backtest = backtest_over([100.0, 100.0, 100.0], process_orders_on_close=on_close)
+    backtest.signal(Signal.Long())
+    backtest.signal_list([Signal.Size(0.4), None, None])
+    assert backtest.trades == []
+    assert "\n".join(backtest.to_pine().split("\n")[12:]) == EMPTY_PINE_TAIL
+
+
+STRATEGY_LINE = (
+    'strategy("Strategy export", overlay=true, initial_capital=1000, '
+    "default_qty_type = strategy.percent_of_equity, default_qty_value = 100{})"
+)
+
+
+@pytest.mark.parametrize(
+    "on_close, opens, closes, flag, entry_bar, exit_bar",
+    [
+        # Pine fills an order at the next bar's open: each is placed a bar
+        # before its fill, also where the fill waited for an open (the Size of
+        # bar 0 fills on bar 2, the CloseAll of bar 3 on bar 5).
+        (False, [100, NAN, 102, 103, NAN, 105], [100, 101, 102, 103, 104, 105], "", 1, 4),
+        # With process_orders_on_close Pine fills at the close of the bar the
+        # order is placed on: each is placed on its fill bar (the Size of bar 0
+        # fills on bar 1, the CloseAll of bar 3 on bar 4).
+        (True, [100, 101, 102, 103, 104, 105], [NAN, 101, 102, NAN, 104, 105], ", process_orders_on_close=true", 1, 4),
+    ],
+    ids=["fills at the open", "fills at the close"],
+)
+def test_pine_export_places_orders_to_fill_on_the_backtest_fill_bars(on_close, opens, closes, flag, entry_bar, exit_bar):
+    backtest = backtest_over(closes, opens=opens, process_orders_on_close=on_close)
+    backtest.signal_list([Signal.Size(2), None, None, Signal.CloseAll(), None, None])
+    (trade,) = backtest.trades
+    assert (trade.entry.order_bar_index, trade.exit.order_bar_index) == (0, 3)
+    lines = backtest.to_pine().split("\n")
+    assert lines[1] == STRATEGY_LINE.format(flag)
+    assert lines[12] == (
+        f'trades = array.from<Trade>(Trade.new(id="0", entry_open_time_ms={START_MS + entry_bar * HOUR_MS}, '
+        f"exit_open_time_ms={START_MS + exit_bar * HOUR_MS}, size=2))"
+    )

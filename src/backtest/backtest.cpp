@@ -193,7 +193,12 @@ void Backtest::apply_signal(const Signal& signal) {
 }
 
 void Backtest::place(OrderConfig request) {
-    const std::uint64_t id = order_book.place(std::move(request));
+    // An order placed before the first step waits for bar 0, whatever index a
+    // skip of the unstepped context left behind.
+    const std::uint64_t order_bar = ctx.read([](const Ctx& context) {
+        return context.is_initialized ? context.bar_index : 0;
+    });
+    const std::uint64_t id = order_book.place(std::move(request), order_bar);
     queued_position_ = position_after(queued_position_, order_book.order(id).size);
 }
 
@@ -222,9 +227,10 @@ double Backtest::sizing_equity() const {
 
 std::optional<OrderConfig> Backtest::equity_pct_order(double fraction) {
     const double equity = sizing_equity();
-    if (!(equity > 0.0)) return std::nullopt;
+    if (std::isnan(equity)) return std::nullopt;
     if (std::isnan(fraction) && std::isnan(last_equity_pct)) return std::nullopt;
     if (std::fabs(fraction - last_equity_pct) < equity_pct_tolerance) return std::nullopt;
+    if (!(equity > 0.0)) return closing_order(fraction);
     // Why no order without a price: sized against NaN the order was dropped at
     // the first fill, yet its fraction was recorded, so the repeat guard then
     // refused every later signal of the same fraction. A price of 0 (or one
@@ -243,6 +249,22 @@ std::optional<OrderConfig> Backtest::equity_pct_order(double fraction) {
     if (!std::isfinite(position_after(queued_position_, size))) return std::nullopt;
     last_equity_pct = fraction;
     return OrderConfig{size, std::to_string(bar_index())};
+}
+
+// Why the exit half: with no equity to size from, a reversal made no order at
+// all, so the losing position it should have closed stayed open to the end.
+// The order closes the position every queued order leaves, so that with a
+// second signal on the same bar, or orders still waiting for a price, the
+// orders together leave it flat and never open one: an order sized on the
+// position alone would come on top of the first close and open the other way.
+std::optional<OrderConfig> Backtest::closing_order(double fraction) {
+    if (std::isnan(fraction)) return std::nullopt;
+    const double position = queued_position_;
+    const bool other_direction = fraction == 0.0 || std::signbit(fraction) != std::signbit(position);
+    if (position == 0.0 || !other_direction) return std::nullopt;
+    last_equity_pct = fraction;
+    // On the step already, as a CloseAll's position is.
+    return OrderConfig{-position, std::to_string(bar_index()), true};
 }
 
 std::optional<std::uint64_t> Backtest::step_bar() {
@@ -354,20 +376,17 @@ void Backtest::skip(const CtxSkip& target) {
 
 // ---- Orders and trades ------------------------------------------------------------
 
-TradeEvent Backtest::fill_event(const std::optional<std::string>& tag) const {
-    const std::uint64_t fill_bar = bar_index();
-    // With fills at the open the order was placed on the bar before the fill.
-    // Why bar 0 stays bar 0: an order queued before the first step fills on bar
-    // 0, and bar 0 - 1 wrapped around to the largest unsigned number.
-    std::uint64_t order_bar = fill_bar;
-    if (!process_orders_on_close && fill_bar > 0) order_bar = fill_bar - 1;
-    return TradeEvent{tag, order_bar, fill_bar, order_book.fill_price(), std::nullopt};
+// Why the order keeps its bar: taken as the bar before the fill, the order bar
+// of a fill that waited through bars without a price was the last of those
+// bars, not the bar the order (and its id) came from.
+TradeEvent Backtest::fill_event(const Order& order) const {
+    return TradeEvent{order.tag, order.order_bar_index, bar_index(), order_book.fill_price(), std::nullopt};
 }
 
-std::optional<TradeError> Backtest::open_trade(double size, const std::optional<std::string>& tag) {
+std::optional<TradeError> Backtest::open_trade(double size, const Order& order) {
     if (std::isnan(size)) return invalid_trade_size(size);
     Trade trade;
-    trade.entry.emplace(fill_event(tag));
+    trade.entry.emplace(fill_event(order));
     trade.size = size;
     open_trades.push_back(std::move(trade)); // the valuation right after the fills sets its pnl
     open_size_sum_ = open_size_sum_ + size;
@@ -383,12 +402,12 @@ void Backtest::sum_open_sizes() {
     position_size = order_book.step().round(open_size_sum_);
 }
 
-std::optional<TradeError> Backtest::close_trade(Trade&& source, const std::optional<std::string>& tag) {
+std::optional<TradeError> Backtest::close_trade(Trade&& source, const Order& order) {
     if (!source.is_active()) return TradeError{TradeError::Kind::NotActive, 0.0};
     Trade& trade = closed_trades.emplace_back(std::move(source));
     const double pnl = (order_book.fill_price() - trade.entry->price) * trade.size;
     trade.pnl = pnl;
-    trade.exit.emplace(fill_event(tag));
+    trade.exit.emplace(fill_event(order));
     net_profit += pnl;
     if (pnl > 0.0) {
         ++winning_trades;
@@ -413,7 +432,7 @@ std::optional<TradeError> Backtest::fill_order(const Order& order) {
         if (error) return error;
     }
     // Remainders below the minimum quantity, zero and NaN orders are dropped.
-    if (step.is_valid(remaining)) return open_trade(remaining, order.tag);
+    if (step.is_valid(remaining)) return open_trade(remaining, order);
     return std::nullopt;
 }
 
@@ -429,7 +448,7 @@ std::optional<TradeError> Backtest::net_order(const Order& order, double& remain
         std::fabs(remaining) >= std::fabs(position_size)) {
         remaining = step.round(remaining + position_size);
         while (!open_trades.empty()) {
-            if (std::optional<TradeError> error = close_trade(open_trades.take(0), order.tag)) return error;
+            if (std::optional<TradeError> error = close_trade(open_trades.take(0), order)) return error;
         }
         return std::nullopt;
     }
@@ -456,7 +475,7 @@ std::optional<TradeError> Backtest::net_order(const Order& order, double& remain
         }
         if (full_close) {
             remaining = step.round(remaining + size);
-            if (std::optional<TradeError> error = close_trade(open_trades.take(index), order.tag)) return error;
+            if (std::optional<TradeError> error = close_trade(open_trades.take(index), order)) return error;
             if (remaining == 0.0) break;
             continue;
         }
@@ -466,7 +485,7 @@ std::optional<TradeError> Backtest::net_order(const Order& order, double& remain
         Trade closed_part = open_trades.trade(index);
         closed_part.size = std::copysign(1.0, left_open) * std::fabs(remaining);
         if (std::isnan(closed_part.size)) return invalid_trade_size(nan_value);
-        if (std::optional<TradeError> error = close_trade(std::move(closed_part), order.tag)) return error;
+        if (std::optional<TradeError> error = close_trade(std::move(closed_part), order)) return error;
         remaining = 0.0;
         break;
     }

@@ -74,9 +74,10 @@ public:
     // every queued order has filled.
     void check_position(const Signal& signal) const;
     // The request that moves the position to `fraction` of the current equity,
-    // or none (no positive equity, the repeat guard, no finite and positive
-    // price, a size that is 0 or not finite, a position after it that is not
-    // finite on the quantity step).
+    // or none (a NaN equity, the repeat guard, no finite and positive price, a
+    // size that is 0 or not finite, a position after it that is not finite on
+    // the quantity step). With an equity at or below 0 it opens nothing and
+    // only closes a position of the other direction (closing_order).
     std::optional<OrderConfig> equity_pct_order(double fraction);
     // Per element: one step of the context (stopping when no bar is left), the
     // bar-open hook, the element's signal if any, the bar-close hook. Every
@@ -158,6 +159,12 @@ private:
     // remainder if that is valid, a smaller one reduces it, an order of the
     // same way adds to it if it is valid.
     double position_after(double position, double size) const;
+    // The request of an equity fraction when there is no equity to size
+    // from: the order that closes the position once every queued order has
+    // filled when that position points the other way from `fraction` (any
+    // way for a fraction of 0), tagged as equity-fraction orders are; none
+    // otherwise, and for a NaN fraction.
+    std::optional<OrderConfig> closing_order(double fraction);
     // Queues a request and follows it in queued_position_.
     void place(OrderConfig request);
     // The run of run_signals on a copy of this backtest that checks every
@@ -171,11 +178,12 @@ private:
     std::optional<TradeError> fill_order(const Order& order);
     // The netting of fill_order; `remaining` is what is left of the order.
     std::optional<TradeError> net_order(const Order& order, double& remaining);
-    std::optional<TradeError> open_trade(double size, const std::optional<std::string>& tag);
-    std::optional<TradeError> close_trade(Trade&& trade, const std::optional<std::string>& tag);
+    std::optional<TradeError> open_trade(double size, const Order& order);
+    std::optional<TradeError> close_trade(Trade&& trade, const Order& order);
     // Sums the open trades' sizes afresh, after a trade left or shrank.
     void sum_open_sizes();
-    TradeEvent fill_event(const std::optional<std::string>& tag) const;
+    // The fill of `order` on the current bar at the order book's fill price.
+    TradeEvent fill_event(const Order& order) const;
     double sizing_equity() const;
     std::uint64_t bar_index() const;
 

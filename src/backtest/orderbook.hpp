@@ -84,6 +84,7 @@ struct Order {
     std::uint64_t id = 0;
     double size = 0.0;
     std::optional<std::string> tag; // the id of the trade events its fills make
+    std::uint64_t order_bar_index = 0; // the bar it was placed on, whenever it fills
 };
 
 // The first-in, first-out queue of a backtest's orders. Every order placed is
@@ -93,9 +94,10 @@ class OrderBook {
 public:
     explicit OrderBook(QuantityStep step) : step_(step) {}
 
-    // Rounds the request to the quantity step and queues it; a size that
-    // rounds to 0 is queued too and dropped only when processed.
-    std::uint64_t place(OrderConfig config);
+    // Rounds the request to the quantity step and queues it as placed on
+    // `order_bar_index`; a size that rounds to 0 is queued too and dropped only
+    // when processed.
+    std::uint64_t place(OrderConfig config, std::uint64_t order_bar_index);
 
     bool has_queued() const noexcept { return !order_queue_.empty(); }
     // The id at the front of the queue, taken off the queue.

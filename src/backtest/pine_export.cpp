@@ -9,12 +9,24 @@ namespace kovalt {
 
 namespace {
 
-std::string open_time_millis(const Ctx& ctx, const std::optional<TradeEvent>& event) {
+// The bar a Pine order is placed on so that Pine fills it on the backtest's
+// fill bar: the fill bar itself when orders fill on close (the strategy line
+// says so), else the bar before it, which Pine fills at the next open. Why not
+// the order's own bar: an order that waited through bars without a price
+// filled later than Pine would fill it. A fill on bar 0 at the open has no
+// bar before it and is placed on bar 0.
+std::uint64_t pine_order_bar(const Backtest& backtest, const TradeEvent& event) {
+    if (backtest.process_orders_on_close || event.fill_bar_index == 0) return event.fill_bar_index;
+    return event.fill_bar_index - 1;
+}
+
+std::string open_time_millis(const Backtest& backtest, const Ctx& ctx, const std::optional<TradeEvent>& event) {
     if (!event) return "na";
-    std::optional<OhlcvBar> bar = ctx.ohlcv->bar(event->order_bar_index);
-    if (!bar) fatal("no bar at index " + std::to_string(event->order_bar_index) + " for a trade of the export");
+    const std::uint64_t index = pine_order_bar(backtest, *event);
+    std::optional<OhlcvBar> bar = ctx.ohlcv->bar(index);
+    if (!bar) fatal("no bar at index " + std::to_string(index) + " for a trade of the export");
     const OptionalInstant open_time = bar->open_time();
-    if (!open_time) fatal("the bar at index " + std::to_string(event->order_bar_index) + " has no open time");
+    if (!open_time) fatal("the bar at index " + std::to_string(index) + " has no open time");
     return std::to_string(unix_millis(*open_time));
 }
 
@@ -31,9 +43,9 @@ std::vector<std::string> pine_trade_lines(const Backtest& backtest) {
         for (std::size_t k = 0; k < trades.size(); ++k) {
             const Trade& trade = *trades[k];
             std::string line = "Trade.new(id=\"" + std::to_string(k) + "\", entry_open_time_ms=";
-            line += open_time_millis(ctx, trade.entry);
+            line += open_time_millis(backtest, ctx, trade.entry);
             line += ", exit_open_time_ms=";
-            line += open_time_millis(ctx, trade.exit);
+            line += open_time_millis(backtest, ctx, trade.exit);
             line += ", size=";
             append_float_display(line, trade.size);
             line += ")";
@@ -47,24 +59,41 @@ std::string to_pine_text(const Backtest& backtest, Instant generated_at) {
     std::string text = "//@version=5\n";
     text += "strategy(\"Strategy export\", overlay=true, initial_capital=";
     append_float_display(text, backtest.initial_capital);
-    text += ", default_qty_type = strategy.percent_of_equity, default_qty_value = 100)\n";
+    text += ", default_qty_type = strategy.percent_of_equity, default_qty_value = 100";
+    // Without it Pine fills every order at the next bar's open, a bar later
+    // than the backtest filled it and at another price.
+    if (backtest.process_orders_on_close) text += ", process_orders_on_close=true";
+    text += ")\n";
     text += "// Generated at ";
     append_instant_text(text, generated_at);
     text += "\n// by ";
     text += pine_export_project_address;
     text += " - The technical analysis framework\n\n\ntype Trade\n    string id\n    int entry_open_time_ms\n"
-            "    int exit_open_time_ms\n    float size\n        \ntrades = array.from<Trade>(";
+            "    int exit_open_time_ms\n    float size\n        \n";
     const std::vector<std::string> lines = pine_trade_lines(backtest);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += ",";
-        text += lines[i];
+    if (lines.empty()) {
+        // Why another loop without trades: Pine's for-loop bounds are
+        // inclusive and count down when the end is below the start, so
+        // `for i = 0 to array.size(trades) - 1` ran once over the empty array
+        // with i = 0 and stopped the script at array.get. A loop over the
+        // elements runs zero times; array.new is Pine's empty array of a type.
+        text += "trades = array.new<Trade>()\n"
+                "open_time_ms = time\n"
+                "\n"
+                "for item in trades\n";
+    } else {
+        text += "trades = array.from<Trade>(";
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) text += ",";
+            text += lines[i];
+        }
+        text += ")\n"
+                "open_time_ms = time\n"
+                "\n"
+                "for i = 0 to array.size(trades) - 1\n"
+                "    item = array.get(trades, i)\n";
     }
-    text += ")\n";
-    text += "open_time_ms = time\n"
-            "\n"
-            "for i = 0 to array.size(trades) - 1\n"
-            "    item = array.get(trades, i)\n"
-            "    qty = math.abs(item.size)\n"
+    text += "    qty = math.abs(item.size)\n"
             "\n"
             "    if item.entry_open_time_ms == open_time_ms\n"
             "        _dir = item.size > 0 ? strategy.long : strategy.short\n"

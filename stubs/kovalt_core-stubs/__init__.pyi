@@ -562,11 +562,13 @@ class TradeEvent:
         """
     @property
     def order_bar_index(self) -> builtins.int:
-        """The index of the bar on which the order was made."""
+        """The index of the bar on which the order was made, also when its fill waited for a price.
+        """
     @property
     def fill_bar_index(self) -> builtins.int:
         """The index of the bar on which the order filled: the next bar's open, or the same bar's
-        close with `process_orders_on_close`. Look up its time with `bars.open_time[index]`.
+        close with `process_orders_on_close`; later when bars without that price made the order
+        wait. Look up its time with `bars.open_time[index]`.
         """
     @property
     def price(self) -> builtins.float:
@@ -778,8 +780,11 @@ class Backtest:
     def __iter__(self) -> Backtest:
         """The backtest itself: `for index in backtest` steps it bar by bar."""
     def to_pine(self) -> builtins.str:
-        """The trades as a Pine Script v5 strategy text that replays them on a chart. Raises
-        RuntimeError when a bar has no open time.
+        """The trades as a Pine Script v5 strategy text that replays them on a chart. Pine fills
+        each order on the backtest's fill bar: it is placed on the bar before (Pine fills at the
+        next open), or with `process_orders_on_close`, which the strategy then sets too, on the
+        fill bar itself. Without trades the strategy places nothing. Raises RuntimeError when a
+        bar has no open time.
         """
     def display(self) -> None:
         """Prints the report to standard output: the metrics, a summary of the trades and a chart of
@@ -831,7 +836,9 @@ class Signal:
         """An order that moves the position to the fraction `equity_pct` of the current equity (the
         position the orders still waiting for a price will leave): 1.0 fully long, 0.5 half the
         equity, -1.0 fully short, 0.0 flat. A fraction, not per cent: EquityPct(50) is 50 times
-        the equity.
+        the equity. With the equity at or below 0 it opens nothing: it closes a position of the
+        other direction (any position for 0.0), counting every order still queued, and leaves one
+        of its own direction as it is.
         """
     @staticmethod
     def CloseAll() -> Signal:

@@ -263,10 +263,12 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"TradeEvent.id",
          "The `id` of the signal whose order filled (for EquityPct orders, Long and Short, the index of the bar "
          "the order was made on, as text, when the signal has none); None when the order had none."},
-        {"TradeEvent.order_bar_index", "The index of the bar on which the order was made."},
+        {"TradeEvent.order_bar_index",
+         "The index of the bar on which the order was made, also when its fill waited for a price."},
         {"TradeEvent.fill_bar_index",
          "The index of the bar on which the order filled: the next bar's open, or the same bar's close with "
-         "`process_orders_on_close`. Look up its time with `bars.open_time[index]`."},
+         "`process_orders_on_close`; later when bars without that price made the order wait. Look up its time "
+         "with `bars.open_time[index]`."},
         {"TradeEvent.price", "The fill price, rounded to the instrument's `min_tick`."},
         {"TradeEvent.comment",
          "None: a fill carries no comment, also when the signal that made the order has one."},
@@ -382,8 +384,10 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "Steps the cursor and runs the bar-open step; returns the bar index, StopIteration at the end."},
         {"Backtest.__iter__", "The backtest itself: `for index in backtest` steps it bar by bar."},
         {"Backtest.to_pine",
-         "The trades as a Pine Script v5 strategy text that replays them on a chart. Raises RuntimeError when a "
-         "bar has no open time."},
+         "The trades as a Pine Script v5 strategy text that replays them on a chart. Pine fills each order on "
+         "the backtest's fill bar: it is placed on the bar before (Pine fills at the next open), or with "
+         "`process_orders_on_close`, which the strategy then sets too, on the fill bar itself. Without trades "
+         "the strategy places nothing. Raises RuntimeError when a bar has no open time."},
         {"Backtest.display",
          "Prints the report to standard output: the metrics, a summary of the trades and a chart of the equity."},
 
@@ -409,7 +413,9 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "An order that moves the position to the fraction `equity_pct` of the current equity (the position the "
          "orders still waiting for a price will leave): 1.0 fully long, "
          "0.5 half the equity, -1.0 fully short, 0.0 flat. A fraction, not per cent: EquityPct(50) is 50 times "
-         "the equity."},
+         "the equity. With the equity at or below 0 it opens nothing: it closes a position of the other "
+         "direction (any position for 0.0), counting every order still queued, and leaves one of its own "
+         "direction as it is."},
         {"Signal.CloseAll",
          "An order that closes the whole position, counting the orders still waiting for a price: after a "
          "waiting CloseAll it adds nothing."},
