@@ -87,6 +87,10 @@ bool add_and_drop(SmaState& state, const Window& x, Length length) {
     // rest.
     const std::uint64_t nonzero = (std::bit_cast<std::uint64_t>(added) << 1) != 0;
     state.nonzero_added_at += (x.size() - state.nonzero_added_at) * nonzero;
+    // A run of equal inputs goes on while the newest equals the one before
+    // it (never after a NaN, nor with one); noted without a branch as well.
+    const std::uint64_t repeated = newest == x[1];
+    state.equal_run_start += (x.size() - state.equal_run_start) * (1 - repeated);
     // Without a length the drop-out is the newest value, so the sum stays put.
     const double dropped = length ? x[*length] : newest;
     // Two roundings in this order: (nz(newest) + sum) - nz(dropped).
@@ -121,8 +125,27 @@ double window_total(const SmaState& state, const FloatSeries& x, std::int64_t le
     return state.sum;
 }
 
-// sma_update's result once its step is taken and the window has a value.
+// Whether the window of L >= 1 values lies within the newest run of equal
+// inputs.
+bool window_is_one_run(const SmaState& state, const FloatSeries& x, std::int64_t length) noexcept {
+    return length >= 1 && x.size() - state.equal_run_start >= static_cast<std::uint64_t>(length) - 1;
+}
+
+// sma_update's result once its step is taken and the window has a value:
+// the window's own value when it holds one finite non-zero value, else the
+// window's sum over L.
+//
+// Why: the running sum's residue made the average of a flat window miss its
+// value (64 after moves averaged to 63.99999999999998), and the deviations
+// around it, and every ratio of the two (a flat price's CCI or Bollinger %B),
+// turned that residue into numbers. A window of zeros takes the sum's zero
+// rule (0.0 whatever the signs of its zeros), and a window of infinities the
+// running sum's result, as before.
 double window_average(const SmaState& state, const FloatSeries& x, std::int64_t length) noexcept {
+    if (window_is_one_run(state, x, length)) {
+        const double value = x[0];
+        if (value != 0.0 && std::isfinite(value)) return value;
+    }
     return window_total(state, x, length) / static_cast<double>(length);
 }
 
