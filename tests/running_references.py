@@ -48,9 +48,12 @@ class WindowSum:
         self.nonzero_at = 0
         self.nonfinite_since = 0
         # The series size when the newest run of equal values began (NaN
-        # equals nothing), and whether the last step's window had a value.
+        # equals nothing), whether the last step's window had a value, and
+        # whether the last average was over a window of one finite non-zero
+        # value (with `exact_flat` or not).
         self.run_start = 0
         self.ready = False
+        self.one_value = False
 
     def advance(self, series, length):
         """One step; `series` already holds the step's value. The sum, or NaN
@@ -91,8 +94,9 @@ class WindowSum:
         if length is None:
             return NAN
         value = series[-1]
-        if (self.exact_flat and self.ready and 1 <= length <= len(series) - self.run_start + 1
-                and value != 0.0 and math.isfinite(value)):
+        self.one_value = (self.ready and 1 <= length <= len(series) - self.run_start + 1 and value != 0.0
+                          and math.isfinite(value))
+        if self.exact_flat and self.one_value:
             return value
         return divide(total, length)
 
@@ -126,12 +130,18 @@ class ExponentialAverage:
         self.seed = WindowSum(mended, exact_flat)
         self.bars = 0
         self.previous = NAN
+        # Whether the step's result is the seed's average, and whether that
+        # was over a window of one value (see WindowSum.one_value).
+        self.read_seed = False
+        self.seed_one_value = False
 
     def advance(self, series, length):
         self.bars += 1
         average = self.seed.average(series, length) if self.mended else None
-        if (length is not None and self.bars < length) or self.previous != self.previous:
+        self.read_seed = (length is not None and self.bars < length) or self.previous != self.previous
+        if self.read_seed:
             result = average if self.mended else self.seed.average(series, length)
+            self.seed_one_value = self.seed.one_value
         elif length is None:
             result = NAN
         else:
@@ -141,18 +151,23 @@ class ExponentialAverage:
         return result
 
 
-def exponential_averages(values, length, wilder=False, mended=True, exact_flat=True):
-    """`length` as for simple_averages."""
+def exponential_averages(values, length, wilder=False, mended=True, exact_flat=True, seed_reads=None):
+    """`length` as for simple_averages. A list given as `seed_reads` gets, per
+    step, [(read_seed, seed_one_value)] of the average."""
     average, series, results = ExponentialAverage(wilder, mended, exact_flat), [], []
     for value, window in zip(values, per_step(length, len(values))):
         series.append(value)
         results.append(average.advance(series, window))
+        if seed_reads is not None:
+            seed_reads.append([(average.read_seed, average.seed_one_value)])
     return results
 
 
-def relative_strength(values, length, mended=True, exact_flat=True):
+def relative_strength(values, length, mended=True, exact_flat=True, seed_reads=None):
     """Wilder's RSI over the changes of `values`, as the library forms it;
-    `length` as for simple_averages, None the default 14."""
+    `length` as for simple_averages, None the default 14. A list given as
+    `seed_reads` gets, per step, the seed reads of both averages (see
+    exponential_averages)."""
     up, down = ExponentialAverage(True, mended, exact_flat), ExponentialAverage(True, mended, exact_flat)
     gains, losses, results = [], [], []
     for index, (value, window) in enumerate(zip(values, per_step(length, len(values)))):
@@ -164,6 +179,8 @@ def relative_strength(values, length, mended=True, exact_flat=True):
         average_gain = up.advance(gains, window)
         average_loss = down.advance(losses, window)
         results.append(100.0 - divide(100.0, 1.0 + divide(average_gain, average_loss)))
+        if seed_reads is not None:
+            seed_reads.append([(up.read_seed, up.seed_one_value), (down.read_seed, down.seed_one_value)])
     return results
 
 
@@ -184,4 +201,22 @@ def standard_deviations(values, length, biased=None, exact_flat=True):
             total = total + (0.0 if abs(deviation) <= 1e-10 else deviation * deviation)
         divisor = float(window) if biased in (None, True) else float(window) - 1.0
         results.append(math.sqrt(divide(total, divisor)))
+    return results
+
+
+def mean_deviations(values, length, exact_flat=True):
+    """The mean absolute deviation around the running simple average, as the
+    library forms it; `length` as for simple_averages (no None: the classes
+    put in their default)."""
+    mean_sum, series, results = WindowSum(exact_flat=exact_flat), [], []
+    for value, window in zip(values, per_step(length, len(values))):
+        series.append(value)
+        mean = mean_sum.average(series, window)
+        if mean != mean or not 1 <= window <= len(series):
+            results.append(NAN)
+            continue
+        total = 0.0
+        for j in range(window):
+            total = total + abs(series[-1 - j] - mean)
+        results.append(divide(total, float(window)))
     return results
