@@ -72,10 +72,15 @@ template <class Window>
     state.nonfinite_since = std::isfinite(state.sum) ? 0 : x.size();
 }
 
+// Whether the running sum's step notes where the run of equal inputs
+// started: every step does, but the seed's owed steps note it once for all
+// of them (see note_run_after_owed_steps).
+enum class RunNote { each_step, after_owed_steps };
+
 // The running sum's part of one step: counts and notes the newest value,
 // adds it and drops the value that leaves the window. False when the sum is
 // then not finite, and recover_window_sum must follow.
-template <class Window>
+template <RunNote run_note = RunNote::each_step, class Window>
 bool add_and_drop(SmaState& state, const Window& x, Length length) {
     const double newest = x[0];
     const double added = nz(newest);
@@ -87,10 +92,13 @@ bool add_and_drop(SmaState& state, const Window& x, Length length) {
     // rest.
     const std::uint64_t nonzero = (std::bit_cast<std::uint64_t>(added) << 1) != 0;
     state.nonzero_added_at += (x.size() - state.nonzero_added_at) * nonzero;
-    // A run of equal inputs goes on while the newest equals the one before
-    // it (never after a NaN, nor with one); noted without a branch as well.
-    const std::uint64_t repeated = newest == x[1];
-    state.equal_run_start += (x.size() - state.equal_run_start) * (1 - repeated);
+    if constexpr (run_note == RunNote::each_step) {
+        // A run of equal inputs goes on while the newest equals the one
+        // before it (never after a NaN, nor with one); noted without a
+        // branch as well.
+        const std::uint64_t repeated = newest == x[1];
+        state.equal_run_start += (x.size() - state.equal_run_start) * (1 - repeated);
+    }
     // Without a length the drop-out is the newest value, so the sum stays put.
     const double dropped = length ? x[*length] : newest;
     // Two roundings in this order: (nz(newest) + sum) - nz(dropped).
@@ -106,9 +114,9 @@ bool window_ready(const SmaState& state, Length length) noexcept {
 }
 
 // One step of the window sum; true once the window has a value.
-template <class Window>
+template <RunNote run_note = RunNote::each_step, class Window>
 bool advance_window_sum(SmaState& state, const Window& x, Length length) {
-    if (!add_and_drop(state, x, length)) [[unlikely]] recover_window_sum(state, x, length);
+    if (!add_and_drop<run_note>(state, x, length)) [[unlikely]] recover_window_sum(state, x, length);
     return window_ready(state, length);
 }
 
@@ -184,11 +192,33 @@ double window_step_by_length(SmaState& state, const FloatSeries& x, Length lengt
     return window_step<result>(state, x, length);
 }
 
+// Notes where the run of equal inputs started, as the steps from series size
+// `from` + 1 to `to` would each have noted it: at the newest of them whose
+// value differs from the one before it, or where it started before when
+// there is none. Stops at the newest such step, so it costs no more than the
+// steps it stands for, and little on a series that moves.
+//
+// Why not on each owed step: a note per step, with its own read of the
+// value before, made a catch-up of a million steps take a third longer.
+//
+// Out of line, so that the loop of owed steps stays as tight as it was.
+[[gnu::noinline]] void note_run_after_owed_steps(SmaState& seed, const FloatSeries& x, std::uint64_t from,
+                                                 std::uint64_t to) {
+    const auto added_at = [&x](std::uint64_t size) { return x[static_cast<std::int64_t>(x.size() - size)]; };
+    for (std::uint64_t size = to; size > from; --size) {
+        if (!(added_at(size) == added_at(size - 1))) {
+            seed.equal_run_start = size;
+            return;
+        }
+    }
+}
+
 // Takes the seed's owed steps, each over the series as it stood then.
 [[gnu::noinline]] void take_owed_seed_steps(EmaState& state, const FloatSeries& x) {
     for (std::uint64_t size = state.seed_series_size + 1; size <= state.series_size; ++size) {
-        advance_window_sum(state.seed, SeriesPrefix(x, size), state.owed_length);
+        advance_window_sum<RunNote::after_owed_steps>(state.seed, SeriesPrefix(x, size), state.owed_length);
     }
+    note_run_after_owed_steps(state.seed, x, state.seed_series_size, state.series_size);
     state.seed_series_size = state.series_size;
 }
 
