@@ -148,7 +148,7 @@ def test_hand_computed_values(cls, args, sources, expected):
 @pytest.mark.parametrize(
     "sources, length, expected",
     [
-        # The mean of 0.1, 0.1, 0.1 is 0.10000000000000002: deviations of 1e-17 count as 0.
+        # The mean of 0.1, 0.1, 0.1 is 0.1 itself, though its running sum is 0.30000000000000004.
         ([0.1, 0.1, 0.1], 3, 0.0),
         # Deviations of exactly 1e-10 still count as 0 ...
         ([0.0, 2e-10], 2, 0.0),

@@ -66,8 +66,9 @@ for newest, dropped in [(0.2, 0.0), (0.3, 0.0), (0.0, 0.1), (0.0, 0.2), (0.0, 0.
     ([1e308, 1e308, 1, 2, 3, 4], [NAN, NAN, INF, INF, 2.0, 3.0]),
     ([-1e308, -1e308, 1, 2, 3, 4], [NAN, NAN, -INF, -INF, 2.0, 3.0]),
     # The rebuild after the infinity overflows again; the next one waits for
-    # that window's newest value to leave.
-    ([INF, 1e308, 1e308, 1e308, 1, 2, 3, 4], [NAN, NAN, INF, INF, INF, INF, 2.0, 3.0]),
+    # that window's newest value to leave. The window of three 1e308 averages
+    # to 1e308 itself, though its sum overflows.
+    ([INF, 1e308, 1e308, 1e308, 1, 2, 3, 4], [NAN, NAN, INF, 1e308, INF, INF, 2.0, 3.0]),
     # A window of zeros is exactly 0, not the residue RUNNING[5] / 3; the
     # running sum keeps it, so the next window gives what it gave before.
     ([0.1, 0.2, 0.3, 0, NAN, 0, 0.5], [NAN, NAN, RUNNING[2] / 3, RUNNING[3] / 3, RUNNING[4] / 3, 0.0,

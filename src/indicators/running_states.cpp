@@ -72,10 +72,15 @@ template <class Window>
     state.nonfinite_since = std::isfinite(state.sum) ? 0 : x.size();
 }
 
+// Whether the running sum's step notes where the run of equal inputs
+// started: every step does, but the seed's owed steps note it once for all
+// of them (see note_run_after_owed_steps).
+enum class RunNote { each_step, after_owed_steps };
+
 // The running sum's part of one step: counts and notes the newest value,
 // adds it and drops the value that leaves the window. False when the sum is
 // then not finite, and recover_window_sum must follow.
-template <class Window>
+template <RunNote run_note = RunNote::each_step, class Window>
 bool add_and_drop(SmaState& state, const Window& x, Length length) {
     const double newest = x[0];
     const double added = nz(newest);
@@ -87,6 +92,13 @@ bool add_and_drop(SmaState& state, const Window& x, Length length) {
     // rest.
     const std::uint64_t nonzero = (std::bit_cast<std::uint64_t>(added) << 1) != 0;
     state.nonzero_added_at += (x.size() - state.nonzero_added_at) * nonzero;
+    if constexpr (run_note == RunNote::each_step) {
+        // A run of equal inputs goes on while the newest equals the one
+        // before it (never after a NaN, nor with one); noted without a
+        // branch as well.
+        const std::uint64_t repeated = newest == x[1];
+        state.equal_run_start += (x.size() - state.equal_run_start) * (1 - repeated);
+    }
     // Without a length the drop-out is the newest value, so the sum stays put.
     const double dropped = length ? x[*length] : newest;
     // Two roundings in this order: (nz(newest) + sum) - nz(dropped).
@@ -102,9 +114,9 @@ bool window_ready(const SmaState& state, Length length) noexcept {
 }
 
 // One step of the window sum; true once the window has a value.
-template <class Window>
+template <RunNote run_note = RunNote::each_step, class Window>
 bool advance_window_sum(SmaState& state, const Window& x, Length length) {
-    if (!add_and_drop(state, x, length)) [[unlikely]] recover_window_sum(state, x, length);
+    if (!add_and_drop<run_note>(state, x, length)) [[unlikely]] recover_window_sum(state, x, length);
     return window_ready(state, length);
 }
 
@@ -121,8 +133,27 @@ double window_total(const SmaState& state, const FloatSeries& x, std::int64_t le
     return state.sum;
 }
 
-// sma_update's result once its step is taken and the window has a value.
+// Whether the window of L >= 1 values lies within the newest run of equal
+// inputs.
+bool window_is_one_run(const SmaState& state, const FloatSeries& x, std::int64_t length) noexcept {
+    return length >= 1 && x.size() - state.equal_run_start >= static_cast<std::uint64_t>(length) - 1;
+}
+
+// sma_update's result once its step is taken and the window has a value:
+// the window's own value when it holds one finite non-zero value, else the
+// window's sum over L.
+//
+// Why: the running sum's residue made the average of a flat window miss its
+// value (64 after moves averaged to 63.99999999999998), and the deviations
+// around it, and every ratio of the two (a flat price's CCI or Bollinger %B),
+// turned that residue into numbers. A window of zeros takes the sum's zero
+// rule (0.0 whatever the signs of its zeros), and a window of infinities the
+// running sum's result, as before.
 double window_average(const SmaState& state, const FloatSeries& x, std::int64_t length) noexcept {
+    if (window_is_one_run(state, x, length)) {
+        const double value = x[0];
+        if (value != 0.0 && std::isfinite(value)) return value;
+    }
     return window_total(state, x, length) / static_cast<double>(length);
 }
 
@@ -161,11 +192,33 @@ double window_step_by_length(SmaState& state, const FloatSeries& x, Length lengt
     return window_step<result>(state, x, length);
 }
 
+// Notes where the run of equal inputs started, as the steps from series size
+// `from` + 1 to `to` would each have noted it: at the newest of them whose
+// value differs from the one before it, or where it started before when
+// there is none. Stops at the newest such step, so it costs no more than the
+// steps it stands for, and little on a series that moves.
+//
+// Why not on each owed step: a note per step, with its own read of the
+// value before, made a catch-up of a million steps take a third longer.
+//
+// Out of line, so that the loop of owed steps stays as tight as it was.
+[[gnu::noinline]] void note_run_after_owed_steps(SmaState& seed, const FloatSeries& x, std::uint64_t from,
+                                                 std::uint64_t to) {
+    const auto added_at = [&x](std::uint64_t size) { return x[static_cast<std::int64_t>(x.size() - size)]; };
+    for (std::uint64_t size = to; size > from; --size) {
+        if (!(added_at(size) == added_at(size - 1))) {
+            seed.equal_run_start = size;
+            return;
+        }
+    }
+}
+
 // Takes the seed's owed steps, each over the series as it stood then.
 [[gnu::noinline]] void take_owed_seed_steps(EmaState& state, const FloatSeries& x) {
     for (std::uint64_t size = state.seed_series_size + 1; size <= state.series_size; ++size) {
-        advance_window_sum(state.seed, SeriesPrefix(x, size), state.owed_length);
+        advance_window_sum<RunNote::after_owed_steps>(state.seed, SeriesPrefix(x, size), state.owed_length);
     }
+    note_run_after_owed_steps(state.seed, x, state.seed_series_size, state.series_size);
     state.seed_series_size = state.series_size;
 }
 

@@ -73,6 +73,10 @@ struct SmaState {
     // The series size when the newest input that is neither 0 nor NaN was
     // added; 0 while there has been none.
     std::uint64_t nonzero_added_at = 0;
+    // The series size when the oldest input of the newest run of equal
+    // inputs was added (0.0 equals -0.0; NaN equals nothing, so a NaN input
+    // starts a run of its own); 0 before the first step.
+    std::uint64_t equal_run_start = 0;
     // The series size when the sum last became infinite or NaN (an infinite
     // input, finite inputs whose sum overflowed, a rebuild that overflowed
     // again); 0 when no rebuild is waiting, which is exactly when the sum is
@@ -178,7 +182,12 @@ struct RsiState {
 // Amortised constant time.
 double sum_update(SmaState& state, const FloatSeries& x, Length length);
 
-// sum_update's window sum divided by L, under the same NaN conditions.
+// sum_update's window sum divided by L, under the same NaN conditions; but a
+// full window whose L values are all equal to one finite non-zero number
+// (L >= 1) averages to exactly that number, without the residue the running
+// sum may hold (a window of zeros, 0.0 and -0.0 alike, averages to 0.0 by the
+// sum's own rule). A window of equal infinities gives what the running sum
+// gives. The sum itself keeps its residue: sum_update is not changed by this.
 double sma_update(SmaState& state, const FloatSeries& x, Length length);
 
 // The exponential average, alpha = 2 / (L + 1). Until step L, and whenever the
@@ -241,25 +250,25 @@ double symmetric_weighted_average(const FloatSeries& x);
 
 // The mean absolute deviation: the sum over the window of |x[j] - mean|,
 // divided by L, where mean is sma_update on the state. NaN while the mean is
-// NaN, for L <= 0 and while the window reaches before the first element.
+// NaN, for L <= 0 and while the window reaches before the first element. A
+// window of one finite value gives exactly 0: its mean is that value.
 double dev_step(SmaState& state, const FloatSeries& x, std::int64_t length);
 
 // The standard deviation: the square root of the sum over the window of d * d,
 // d = x[j] - mean, divided by L when biased is true or absent and by L - 1
 // when it is false; mean is sma_update on the state. A deviation no larger
-// than 1e-10 counts as 0, so a window of equal values gives exactly 0; every
-// other deviation counts as itself. NaN while the mean is not defined, without
-// a length, for L <= 0, while the window reaches before the first element and
-// when a value in the window is NaN.
+// than 1e-10 counts as 0; every other deviation counts as itself. A window of
+// one finite value gives exactly 0 (its mean is that value) at any price
+// level. NaN while the mean is not defined, without a length, for L <= 0,
+// while the window reaches before the first element and when a value in the
+// window is NaN.
 //
 // Why 1e-10 counts as 0: the mean comes from a running window sum, which adds
 // the newest value and drops the oldest on every step and so keeps a little
-// rounding noise. Over a window of equal values the mean then misses them by
-// a few units in the last place, and the squared misses made a tiny positive
-// deviation: Bollinger bands of a flat price did not close on their basis,
-// and %B divided by that noise instead of being 0 / 0. The bound lies far
-// below any price move that matters and above the noise of sums of ordinary
-// prices.
+// rounding noise. Before windows of equal values averaged to their value
+// exactly, the mean missed them by a few units in the last place, and the
+// squared misses made a tiny positive deviation. The bound stays, so that
+// every window of unequal values gives what it gave before.
 //
 // Why warm-up gives NaN: until L values have arrived the mean has no value, so
 // there is no deviation to measure. NaN is the library's missing value, the

@@ -285,7 +285,8 @@ class Incr_fn_sma_efc602:
         src: the value of the bar, such as its close; NaN when omitted.
         length: the number of values averaged; 14 when omitted or None.
 
-    Result: float; exactly 0 over a window whose values are all 0 (or NaN).
+    Result: float; exactly 0 over a window whose values are all 0 (or NaN), exactly the value over a
+    window of one finite value.
     First value: on bar length - 1 (13), once `length` values that are not NaN have come; afterwards
     a NaN in the window counts as 0.
     """
@@ -403,7 +404,7 @@ class Incr_fn_dev_d9637b:
         src: the value of the bar, such as its close; NaN when omitted.
         length: the window; 14 when omitted or None.
 
-    Result: float.
+    Result: float; exactly 0 over a window of one finite value.
     First value: on bar length - 1 (13).
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_dev_d9637b: ...
@@ -473,7 +474,7 @@ class Incr_fn_cci_315455:
         src: the value of the bar, such as its close; NaN when omitted.
         length: the window; 14 when omitted or None.
 
-    Result: float; infinite or NaN over a flat window.
+    Result: float; NaN over a window of one value (0 / 0).
     First value: on bar length - 1 (13).
     Compared with TA-Lib: TA-Lib's CCI always reads the typical price (high + low + close) / 3; here
     the source is the caller's, so pass the typical price to get TA-Lib's values.
@@ -492,7 +493,7 @@ class Incr_fn_stdev_ccbd7f:
         biased: True (also when omitted or None) divides by length, as a population deviation; False
             by length - 1.
 
-    Result: float.
+    Result: float; exactly 0 over a window of one finite value.
     First value: on bar length - 1, once a length is given.
     Compared with TA-Lib: TA-Lib's STDDEV is the biased form (the default here).
     """
@@ -583,7 +584,7 @@ class Incr_fn_bollinger_bands_pct_b_5af48b:
         length: the window; 20 when omitted or None.
         mult: the width in standard deviations; 2.0 when omitted or None.
 
-    Result: float: 0 at the lower band, 1 at the upper.
+    Result: float: 0 at the lower band, 1 at the upper; NaN over a window of one value (0 / 0).
     First value: on bar length - 1 (19).
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_bollinger_bands_pct_b_5af48b: ...

@@ -205,6 +205,84 @@ TEST(window_of_zeros_sums_to_exactly_zero) {
                   (Values{nan_value, nan_value, 0.30000000000000004, 0.20000000000000004}));
 }
 
+TEST(window_of_one_value_averages_to_it) {
+    // 3, 7, then 0.1 four times, length 3: the running sum of the flat window
+    // holds residue (((((3 + 0) + 7) + 0.1) - 0) - 3 ... = 0.2999999999999989),
+    // but its average is 0.1 itself; the sum keeps its residue.
+    SmaState average;
+    const Values averages =
+        run({3, 7, 0.1, 0.1, 0.1, 0.1}, [&](const FloatSeries& x) { return sma_update(average, x, 3); });
+    CHECK(same(averages[4], 0.1) && same(averages[5], 0.1));
+    SmaState sum;
+    const Values sums = run({3, 7, 0.1, 0.1, 0.1, 0.1}, [&](const FloatSeries& x) { return sum_update(sum, x, 3); });
+    double running = 0.0;
+    const double terms[][2] = {{3, 0}, {7, 0}, {0.1, 0}, {0.1, 3}, {0.1, 7}, {0.1, 0.1}};
+    for (const auto& [added, dropped] : terms) running = (added + running) - dropped;
+    CHECK(same(sums[5], running) && !same(running, 0.30000000000000004));
+    // The first window of 0.1, 0.1, 0.1 sums to 0.30000000000000004 and
+    // averaged to 0.10000000000000002: now 0.1, and so the seed of an
+    // exponential average.
+    SmaState first;
+    EXPECT_SERIES("sma 3 over 0.1 three times",
+                  run({0.1, 0.1, 0.1}, [&](const FloatSeries& x) { return sma_update(first, x, 3); }),
+                  (Values{nan_value, nan_value, 0.1}));
+    EmaState seeded;
+    EXPECT_SERIES("ema 3 over 0.1 three times",
+                  run({0.1, 0.1, 0.1}, [&](const FloatSeries& x) { return ema_update(seeded, x, 3); }),
+                  (Values{nan_value, nan_value, 0.1}));
+    // Equal values whose sum overflows average to themselves.
+    SmaState huge_values;
+    EXPECT_SERIES("sma 2 over 1e308 three times",
+                  run({1e308, 1e308, 1e308}, [&](const FloatSeries& x) { return sma_update(huge_values, x, 2); }),
+                  (Values{nan_value, 1e308, 1e308}));
+}
+
+TEST(window_of_one_value_keeps_the_rules_of_zeros_infinities_and_nan) {
+    // Zeros of either sign: the zero rule's 0.0, never -0.0.
+    SmaState zeros;
+    EXPECT_SERIES("sma 2 over 0.1, 0.2, -0, 0, -0",
+                  run({0.1, 0.2, -0.0, 0.0, -0.0}, [&](const FloatSeries& x) { return sma_update(zeros, x, 2); }),
+                  (Values{nan_value, (0.2 + 0.1) / 2, ((0.2 + 0.1) - 0.1) / 2, 0, 0}));
+    SmaState negative_zeros;
+    EXPECT_SERIES("sma 2 over -0 three times",
+                  run({-0.0, -0.0, -0.0}, [&](const FloatSeries& x) { return sma_update(negative_zeros, x, 2); }),
+                  (Values{nan_value, 0, 0}));
+    // Infinities give what the running sum gives: inf, then inf - inf.
+    SmaState infinities;
+    EXPECT_SERIES("sma 2 over inf three times",
+                  run({inf, inf, inf}, [&](const FloatSeries& x) { return sma_update(infinities, x, 2); }),
+                  (Values{nan_value, inf, nan_value}));
+    // A NaN ends the run: the window 0.1, NaN, 0.1 is (0.1 + 0 + 0.1) / 3 as
+    // before, and only the window after three more 0.1 is 0.1 itself.
+    SmaState gapped;
+    const Values gapped_averages = run({3, 0.1, nan_value, 0.1, 0.1, 0.1},
+                                       [&](const FloatSeries& x) { return sma_update(gapped, x, 3); });
+    CHECK(same(gapped_averages[3], ((((((3 + 0.0) + 0.1) + 0.0) + 0.1) - 0.0) - 3) / 3));
+    CHECK(same(gapped_averages[5], 0.1));
+    // The length of each step decides: 3 on the flat window of step 5 gives
+    // 0.1; 5 on step 6 reaches back to the 7 and takes the running sum
+    // (which dropped 3 on step 4 and, by the new length, again on step 6).
+    SmaState lengthened;
+    const Values lengthened_averages = run({3, 7, 0.1, 0.1, 0.1, 0.1}, [&](const FloatSeries& x) {
+        return sma_update(lengthened, x, x.size() < 6 ? 3 : 5);
+    });
+    double running = 0.0;
+    const double terms[][2] = {{3, 0}, {7, 0}, {0.1, 0}, {0.1, 3}, {0.1, 7}, {0.1, 3}};
+    for (const auto& [added, dropped] : terms) running = (added + running) - dropped;
+    CHECK(same(lengthened_averages[4], 0.1));
+    CHECK(same(lengthened_averages[5], running / 5));
+}
+
+TEST(deviations_of_a_window_of_one_value_are_zero) {
+    // After moves the mean of a flat window of 1e8 + 0.3 missed it by more
+    // than 1e-10: the standard deviation was 3e-8, the mean deviation too.
+    SmaState dev_state, stdev_state;
+    const Values prices{103000000.309, 127000000.381, 91000000.27299999, 1e8 + 0.3, 1e8 + 0.3, 1e8 + 0.3};
+    const Values deviations = run(prices, [&](const FloatSeries& x) { return dev_step(dev_state, x, 3); });
+    const Values standard = run(prices, [&](const FloatSeries& x) { return stdev_step(stdev_state, x, 3, std::nullopt); });
+    CHECK(same(deviations[5], 0.0) && same(standard[5], 0.0));
+}
+
 TEST(sma_zero_negative_and_huge_lengths) {
     // Length 0: the newest value is added and dropped again, 0 / 0.
     SmaState zero;
@@ -356,6 +434,7 @@ bool advance_window_sum(SmaState& state, const FloatSeries& x, Length length) {
     const double newest = x[0];
     if (newest == newest) ++state.valid_count;
     if (nz(newest) != 0.0) state.nonzero_added_at = x.size();
+    if (!(newest == x[1])) state.equal_run_start = x.size();
     const double dropped = length ? x[*length] : newest;
     const bool was_finite = std::isfinite(state.sum);
     state.sum = nz(newest) + state.sum;
@@ -370,6 +449,14 @@ double window_total(const SmaState& state, const FloatSeries& x, std::int64_t le
     return state.sum;
 }
 
+// A window of one finite non-zero value averages to it; zeros and
+// infinities take the sum.
+double window_average(const SmaState& state, const FloatSeries& x, std::int64_t length) {
+    const bool one_run = length >= 1 && state.equal_run_start + static_cast<std::uint64_t>(length) <= x.size() + 1;
+    if (one_run && x[0] != 0.0 && std::isfinite(x[0])) return x[0];
+    return window_total(state, x, length) / static_cast<double>(length);
+}
+
 double sum_update(SmaState& state, const FloatSeries& x, Length length) {
     if (!advance_window_sum(state, x, length)) return nan_value;
     return window_total(state, x, *length);
@@ -377,7 +464,7 @@ double sum_update(SmaState& state, const FloatSeries& x, Length length) {
 
 double sma_update(SmaState& state, const FloatSeries& x, Length length) {
     if (!advance_window_sum(state, x, length)) return nan_value;
-    return window_total(state, x, *length) / static_cast<double>(*length);
+    return window_average(state, x, *length);
 }
 
 double exponential_update(EmaState& state, const FloatSeries& x, Length length, bool wilder) {
@@ -386,7 +473,7 @@ double exponential_update(EmaState& state, const FloatSeries& x, Length length, 
     const bool seeded = advance_window_sum(state.seed, x, length);
     double result;
     if (warming_up || state.prev != state.prev) {
-        result = seeded ? window_total(state.seed, x, *length) / static_cast<double>(*length) : nan_value;
+        result = seeded ? window_average(state.seed, x, *length) : nan_value;
     } else if (!length) {
         result = nan_value;
     } else {
@@ -402,7 +489,8 @@ double exponential_update(EmaState& state, const FloatSeries& x, Length length, 
 
 bool same_window_state(const SmaState& actual, const SmaState& expected) {
     return same(actual.sum, expected.sum) && actual.valid_count == expected.valid_count &&
-           actual.nonzero_added_at == expected.nonzero_added_at && actual.nonfinite_since == expected.nonfinite_since;
+           actual.nonzero_added_at == expected.nonzero_added_at && actual.nonfinite_since == expected.nonfinite_since &&
+           actual.equal_run_start == expected.equal_run_start;
 }
 
 TEST(window_sums_and_averages_match_the_every_step_reference_however_driven) {
@@ -429,7 +517,11 @@ TEST(window_sums_and_averages_match_the_every_step_reference_however_driven) {
         for (int step = 0; step < 150; ++step) {
             const std::uint64_t appends = irregular && next_random(8) == 0 ? next_random(3) : 1;
             for (std::uint64_t a = 0; a < appends; ++a) {
-                x.push(next_random(3) == 0 ? pool[next_random(pool_size)] : static_cast<double>(next_random(2000)) / 8.0);
+                // Runs of one value now and then, the case the averages take apart.
+                const bool repeat = !x.empty() && next_random(4) == 0;
+                x.push(repeat ? x[0]
+                              : next_random(3) == 0 ? pool[next_random(pool_size)]
+                                                    : static_cast<double>(next_random(2000)) / 8.0);
             }
             if (x.empty()) x.push(1.0);
             if (next_random(12) == 0) length = lengths[next_random(length_count)];
@@ -660,8 +752,8 @@ TEST(stdev_biased_and_unbiased) {
 }
 
 TEST(stdev_equal_values_give_exactly_zero) {
-    // Three times 0.1: the running sum is 0.30000000000000004, so the mean is
-    // 0.10000000000000002 and each deviation about -1.4e-17, within 1e-10.
+    // Three times 0.1: the running sum is 0.30000000000000004, but the mean
+    // of a window of one value is that value, so each deviation is 0.
     SmaState state;
     EXPECT_SERIES("stdev 3 over 0.1, 0.1, 0.1, 0.1",
                   run({0.1, 0.1, 0.1, 0.1}, [&](const FloatSeries& x) { return stdev_step(state, x, 3, std::nullopt); }),

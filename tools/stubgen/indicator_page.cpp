@@ -68,10 +68,13 @@ sma = Incr_fn_sma_efc602(ctx).collect(closes, 14)  # steps every remaining bar: 
 - NaN (or None, for integer and boolean results) means "no value yet". An average needs `length` values
   that are not NaN before its first value.
 - After that a NaN in a window counts as 0. A window whose values are all 0 (or NaN) sums to exactly 0,
-  so a ratio of such sums gives its zero case (0 / 0 is NaN) rather than rounding noise. An exponential
-  average is NaN on the bar of a NaN input and starts again on the next bar from the simple average of its
-  window, the value the SMA gives there. A window sum made infinite by an infinite value, or by values
-  that overflow together, is a number again once that value has left the window.
+  so a ratio of such sums gives its zero case (0 / 0 is NaN) rather than rounding noise. A full window
+  whose values are all one finite number averages to exactly that number, so its mean absolute and
+  standard deviations are exactly 0 (a flat price's CCI and Bollinger %B are 0 / 0, NaN); the window's
+  sum may still hold rounding residue. An exponential average is NaN on the bar of a NaN input and starts
+  again on the next bar from the simple average of its window, the value the SMA gives there. A window
+  sum made infinite by an infinite value, or by values that overflow together, is a number again once
+  that value has left the window.
 
 The type stubs shipped with the wheel (`_lib-stubs`) carry the same text as docstrings.
 )";
