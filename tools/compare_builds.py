@@ -16,15 +16,17 @@ Two kinds of case:
 - plain: prices with many digits that never repeat from one bar to the next,
   gaps of NaN bars, lengths of 2 and more. No series that a class averages
   holds a window of one value, except those three classes make themselves:
-  the stochastic RSI averages a stochastic that stays at 100 while the RSI
-  makes new highs (and its d line a k line that repeats when the value the
-  stochastic adds is the one it drops); the know sure thing's line holds
-  still through a gap (its averages add and drop NaN rates, counted as 0),
-  and its signal line averages it; the Connors RSI takes an RSI of its
-  streak, whose gains and losses stay at 1 while a streak grows. For the
-  first two, the first difference of each case must be such a window: a
-  k line of exactly 100 or a d line equal to its k line, a signal equal to
-  its line.
+  the stochastic RSI averages a stochastic that holds still whenever the RSI
+  repeats a value within the same range (at 100 while the RSI makes new
+  highs, or at any level while an RSI pinned at 100 or 0 keeps its range),
+  and its d line a k line that repeats when the value the stochastic adds is
+  the one it drops; the know sure thing's line holds still through a gap
+  (its averages add and drop NaN rates, counted as 0), and its signal line
+  averages it; the Connors RSI takes an RSI of its streak, whose gains and
+  losses stay at 1 while a streak grows. For the know sure thing, the first
+  difference of each case must be such a window: a signal equal to its line;
+  the windows of the other two lie inside the class and cannot be told from
+  its values.
 - flat: the same with runs of bars that do not move (open, high, low and
   close one value, or only the close one value), at price levels from
   0.0003 to 1e8, sources with runs of their own, and lengths of 1 too (a
@@ -209,13 +211,6 @@ def first_flat_window(rows, calls, parameters):
     return len(rows)
 
 
-def stochastic_window_of_one_value(new_value):
-    """A k line of exactly 100 (a window of stochastics pinned at 100) or a d
-    line equal to its k line (a window of one k line value)."""
-    k_line, d_line = new_value
-    return k_line == struct.pack("<d", 100.0) or d_line == k_line
-
-
 def signal_window_of_one_value(new_value):
     """A signal line equal to its line (a window of one value of the line)."""
     line, signal = new_value
@@ -226,7 +221,7 @@ def signal_window_of_one_value(new_value):
 # and how to tell, from the first value that differs, that such a window
 # made the difference (None: the window is inside the class and cannot be
 # told from its values).
-EXPLAINED_IN_PLAIN = {"Incr_fn_stochastic_rsi_412dd0": stochastic_window_of_one_value,
+EXPLAINED_IN_PLAIN = {"Incr_fn_stochastic_rsi_412dd0": None,
                       "Incr_fn_know_sure_thing_be210c": signal_window_of_one_value,
                       "Incr_fn_connors_rsi_f62bc9": None}
 
