@@ -509,8 +509,10 @@ def test_a_metric_refuses_an_array_a_handler_resized():
 # ---- Python code run during a call finds every list it can reach whole ------
 #
 # The signal handler of a child process walks every object the cyclic garbage
-# collector tracks and reads every slot of every list and tuple, as any Python
-# code may; a list still being filled is out of its reach, or the child dies.
+# collector tracks and reads every slot of every long list and tuple, as any
+# Python code may; a list still being filled is out of its reach, or the child
+# dies. (Short ones are left alone: the interpreter itself and other extensions
+# fill some while Python code may run.)
 
 WALKER_CHILD = """
 import gc, signal, sys
@@ -529,7 +531,7 @@ def walk(*_):
         return
     walking.append(True)
     for found in gc.get_objects():
-        if type(found) in (list, tuple):
+        if type(found) in (list, tuple) and len(found) > 4096:
             for item in found:
                 pass
     walks[0] += 1

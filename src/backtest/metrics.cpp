@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 #include "base/error.hpp"
@@ -86,10 +85,12 @@ double expectancy(std::span<const double> pnl) {
     // The wins are summed largest first; keep that order, it is part of the
     // exact result. Why every win stays: dropping the smallest win (as an
     // earlier form did) biased the average win upwards and ignored real trades.
+    // Two equal wins (positive, never NaN) are the same bits, so any sort
+    // gives the one order a stable sort gives.
     InterruptPoll interrupt_poll;
-    std::stable_sort(wins.begin(), wins.end(), [&](double a, double b) {
+    std::sort(wins.begin(), wins.end(), [&](double a, double b) {
         interrupt_poll.step();
-        return std::greater<double>()(a, b);
+        return a > b;
     });
 
     const double win_count = count_as_float(wins.size());

@@ -72,15 +72,21 @@ public:
     // backtest bar values every open trade), so that a few heavy steps are
     // checked as often as many light ones.
     void step(std::uint64_t work = 1) {
-        if (work < countdown_) {
+        if (work < countdown_) [[likely]] {
             countdown_ -= static_cast<std::uint32_t>(work);
             return;
         }
+        check_now();
+    }
+
+private:
+    // Out of line, so that the loop around a step (a sort's comparisons) keeps
+    // its registers.
+    [[gnu::noinline, gnu::cold]] void check_now() {
         countdown_ = interrupt_poll_interval;
         check_interrupt();
     }
 
-private:
     std::uint32_t countdown_ = interrupt_poll_interval;
 };
 

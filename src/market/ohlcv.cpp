@@ -231,15 +231,6 @@ std::vector<OhlcvBar> copy_bars(std::span<const OhlcvBar> bars) {
     return copy;
 }
 
-std::vector<OhlcvBar> reversed_copy(std::span<const OhlcvBar> bars) {
-    std::vector<OhlcvBar> copy;
-    reserve_bars(copy, bars.size());
-    for_each_run(bars.size(), [&](std::uint64_t first, std::uint64_t end) {
-        for (std::uint64_t i = first; i < end; ++i) copy.push_back(bars[bars.size() - 1 - i]);
-    });
-    return copy;
-}
-
 void append_bars(std::vector<OhlcvBar>& bars, std::span<const OhlcvBar> source) {
     // One bar at a time: a range insert may not take its bars from the
     // vector itself, while a push of a bar that lies in it, with room
@@ -762,7 +753,23 @@ Ohlcv Ohlcv::resample(Timeframe timeframe, bool align_utc) const {
     return Ohlcv(resample_by_duration(bars_, timeframe_duration_or_fatal(timeframe)), timeframe);
 }
 
-void Ohlcv::reverse() noexcept { std::reverse(bars_.begin(), bars_.end()); }
+void Ohlcv::reverse() {
+    // The pairs std::reverse swaps, from the ends inwards, in runs with Ctrl-C
+    // checks between them. Stopped part-way, it swaps back the pairs it
+    // swapped, which takes no longer than swapping them did.
+    if (bars_.empty()) return;
+    const std::size_t last = bars_.size() - 1;
+    std::size_t swapped = 0;
+    try {
+        for_each_run(bars_.size() / 2, [&](std::uint64_t first, std::uint64_t end) {
+            for (std::uint64_t i = first; i < end; ++i) std::swap(bars_[i], bars_[last - i]);
+            swapped = end;
+        });
+    } catch (...) {
+        for (std::size_t i = 0; i < swapped; ++i) std::swap(bars_[i], bars_[last - i]);
+        throw;
+    }
+}
 
 void Ohlcv::append_in_room(std::span<const OhlcvBar> bars) {
     if (bars.size() > room()) fatal("bars appended in place need room for them");

@@ -151,8 +151,6 @@ std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns,
 
 // A copy of the bars.
 std::vector<OhlcvBar> copy_bars(std::span<const OhlcvBar> bars);
-// A copy of the bars, last first.
-std::vector<OhlcvBar> reversed_copy(std::span<const OhlcvBar> bars);
 // Appends copies of `source` to `bars`, which has room for them (reserved):
 // so `source` may lie in `bars` itself.
 void append_bars(std::vector<OhlcvBar>& bars, std::span<const OhlcvBar> source);
@@ -273,7 +271,8 @@ public:
     void sort(bool ascending) noexcept { sort_bars(bars_, ascending); }
     // Hands the bars over for `bars`, which takes this record's bars.
     void swap_bars(std::vector<OhlcvBar>& bars) noexcept { bars_.swap(bars); }
-    void reverse() noexcept;
+    // Stopped by Ctrl-C, leaves the record as it was.
+    void reverse();
     void clear() noexcept { bars_.clear(); }
     std::optional<OhlcvBar> pop() noexcept;
     std::optional<OhlcvBar> shift() noexcept;

@@ -371,12 +371,12 @@ void ArcOhlcv::sort(bool ascending) {
     const SortWork work = read([&](const Ohlcv& record) {
         const SortWork needed = sort_work(record.view(), ascending);
         if (needed == SortWork::full) bars = copy_bars(record.view());
-        if (needed == SortWork::reverse) bars = reversed_copy(record.view());
         changes_seen = series_->changes;
         return needed;
     });
     if (work == SortWork::none) return;
-    if (work == SortWork::full) sort_bars_fully(bars, ascending);
+    if (work == SortWork::reverse) return reverse();
+    sort_bars_fully(bars, ascending);
     change_or_leave([&](Ohlcv& record) {
         if (series_->changes != changes_seen + 1) fatal("bar series changed while it was being sorted");
         record.swap_bars(bars);
@@ -384,18 +384,9 @@ void ArcOhlcv::sort(bool ascending) {
 }
 
 void ArcOhlcv::reverse() {
-    // On a copy made under the shared lock, with Ctrl-C checks: a reverse
-    // stopped part-way leaves the series as it was.
-    std::vector<OhlcvBar> bars;
-    std::uint64_t changes_seen = 0;
-    read([&](const Ohlcv& record) {
-        bars = reversed_copy(record.view());
-        changes_seen = series_->changes;
-    });
-    change_or_leave([&](Ohlcv& record) {
-        if (series_->changes != changes_seen + 1) fatal("bar series changed while it was being reversed");
-        record.swap_bars(bars);
-    });
+    // In place under the exclusive lock, as an append in place: the signal
+    // handlers of its Ctrl-C checks can neither read nor change the series.
+    change_or_leave([](Ohlcv& record) { record.reverse(); });
 }
 
 void ArcOhlcv::clear() {

@@ -113,17 +113,17 @@ protected:
 // changes under the exclusive one, and releases it before returning. The only
 // calls out while it holds the lock are the Ctrl-C checks of long reads (a
 // resample, a copy, the loops that read the bars in place, a backtest run) and
-// of an append in place: the signal handlers they run may read the series
-// under a shared lock, and a change they try, or any access under the
+// of an append in place or a reverse: the signal handlers they run may read the
+// series under a shared lock, and a change they try, or any access under the
 // exclusive lock, is refused rather than left waiting for a lock that cannot be
 // released meanwhile.
 //
 // Poisoning: every change either completes or leaves the series as it was
 // (appending grows the vector with the strong guarantee or takes back what it
-// appended, sorting and reversing work on a copy, and popping and clearing
-// cannot fail), so no failure can leave a half-changed series behind; a failed
-// or stopped append (MemoryError, Ctrl-C) leaves the series as it was and
-// usable. Should an error ever escape another change
+// appended, reversing swaps back what it swapped, sorting works on a copy, and
+// popping and clearing cannot fail), so no failure can leave a half-changed
+// series behind; a failed or stopped change (MemoryError, Ctrl-C) leaves the
+// series as it was and usable. Should an error ever escape another change
 // regardless, the series is marked poisoned for good, and every later
 // operation through any handle is a fatal error reporting the poisoned lock,
 // rather than reading bars in an unknown state.
@@ -194,7 +194,7 @@ private:
     // A change that either completes or leaves the record as it was:
     // appending bars (the vector's growth gives the strong guarantee, so a
     // MemoryError leaves the bars as they were, and an append in place takes
-    // back what it appended) and handing over new bars.
+    // back what it appended), reversing and handing over new bars.
     // A failure leaves the series readable through every handle instead of
     // poisoning it.
     template <class Change>
