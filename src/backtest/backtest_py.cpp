@@ -41,7 +41,8 @@ struct FromPython<SignalListArgument> {
         };
         // Taking a Signal runs no Python code, so a list or tuple is walked in
         // place. Only the Ctrl-C checks run Python code (signal handlers), which
-        // may change a list: it is then read on as it stands after them.
+        // may change a list: it is then read on as it stands after them (its
+        // length counts as it was at the end of the first pass).
         std::uint32_t countdown = interrupt_poll_interval;
         const auto check_now_and_then = [&] {
             if (--countdown != 0) return false;
@@ -53,12 +54,26 @@ struct FromPython<SignalListArgument> {
             if (PyList_Check(object) || PyTuple_Check(object)) {
                 const bool is_list = PyList_Check(object);
                 const auto length = [&] { return is_list ? PyList_Size(object) : PyTuple_Size(object); };
+                const auto item_at = [&](Py_ssize_t i) {
+                    return is_list ? PyList_GetItem(object, i) : PyTuple_GetItem(object, i);
+                };
+                // The places of the signals first, so that the signals go into
+                // room made once; then the signals at those places, as the
+                // list holds them then.
                 Py_ssize_t count = length();
+                std::vector<std::uint64_t> places;
                 for (Py_ssize_t i = 0; i < count; ++i) {
-                    PyObject* item = is_list ? PyList_GetItem(object, i) : PyTuple_GetItem(object, i);
-                    if (item != Py_None && !take(static_cast<std::uint64_t>(i), item)) return false;
-                    schedule.length = static_cast<std::uint64_t>(i) + 1;
+                    if (item_at(i) != Py_None) emplace_back_checked(places, static_cast<std::uint64_t>(i));
                     if (check_now_and_then()) count = length();
+                }
+                schedule.length = static_cast<std::uint64_t>(count);
+                schedule.signals.reserve(places.size());
+                advise_huge_pages(schedule.signals.data(), places.size() * sizeof(schedule.signals[0]));
+                for (const std::uint64_t place : places) {
+                    if (check_now_and_then()) count = length();
+                    if (static_cast<Py_ssize_t>(place) >= count) break;
+                    PyObject* item = item_at(static_cast<Py_ssize_t>(place));
+                    if (item != Py_None && !take(place, item)) return false;
                 }
                 return true;
             }
