@@ -463,6 +463,36 @@ def test_ctrl_c_stops_a_backtest_skip_between_two_bars(big_series):
     assert same_bits(stopped.equity_list, whole.equity_list)
 
 
+@pytest.fixture(scope="module")
+def traded_backtest():
+    # A reversal on every bar: a trade closed and one opened on each.
+    count = 200_000
+    closes = 100 + numpy.cumsum(numpy.random.default_rng(7).normal(0, 0.1, count))
+    times = pandas.date_range("2000-01-01", periods=count, freq="D", tz="UTC", unit="s")
+    series = Ohlcv.from_pandas(pandas.DataFrame({"open_time": times, "open": closes, "high": closes + 1,
+                                                 "low": closes - 1, "close": closes, "volume": 1.0}))
+    series.timeframe = Timeframe.Days(1)
+    sym = kovalt_core.Sym()
+    sym.kind, sym.min_tick, sym.min_qty = kovalt_core.SymKind.Stock(), 0.01, 1.0
+    backtest = kovalt_core.Backtest(Ctx(series, sym))
+    backtest.signal_list([Signal.Long() if i % 2 == 0 else Signal.Short() for i in range(count)])
+    return backtest
+
+
+BACKTEST_READS = {
+    "to_pine": lambda backtest: backtest.to_pine(),
+    "trades": lambda backtest: backtest.trades,
+}
+
+
+@pytest.mark.parametrize("read", BACKTEST_READS.values(), ids=BACKTEST_READS.keys())
+def test_ctrl_c_stops_a_long_read_of_a_backtest(traded_backtest, read):
+    trades = len(traded_backtest.closed_trades)
+    assert stopped_by_ctrl_c(lambda: read(traded_backtest))
+    assert len(traded_backtest.closed_trades) == trades
+    traded_backtest.signal(Signal.Hold())  # usable: no borrow left behind
+
+
 def test_signal_dict_refuses_a_dict_a_handler_resized():
     backtest = daily_stock_backtest([(100.0, 101.0)] * 3)
     signals = dict.fromkeys(range(3_000_000), Signal.Hold())
