@@ -560,7 +560,7 @@ def walk(*_):
     if walking:  # the walk itself takes several milliseconds
         return
     walking.append(True)
-    for found in gc.get_objects():
+    for found in gc.get_objects(generation=0) + gc.get_objects(generation=1):  # where new objects are
         if type(found) in (list, tuple) and len(found) > 4096:
             for item in found:
                 pass
