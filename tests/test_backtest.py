@@ -6,6 +6,7 @@ debug line."""
 import collections
 import datetime as dt
 import math
+import random
 import threading
 
 import pytest
@@ -717,6 +718,29 @@ def test_signal_dict_keys_naming_the_same_bar_keep_the_later_one(first, later):
     backtest = make_backtest(flat(4))
     backtest.signal_dict({first: Signal.Size(1.0), later: Signal.Size(5.0)})
     assert [(t.size, t.entry.fill_bar_index) for t in backtest.trades] == [(5.0, 2)]
+
+
+@pytest.mark.parametrize("seed", [1, 2, 3])
+def test_signal_dict_of_many_keys_in_any_order_runs_as_the_list_of_its_bars(seed):
+    # More keys than one sorting run, in shuffled order, some naming the same
+    # bar (the later in the dict wins) and some past the last bar.
+    rng = random.Random(seed)
+    count = 3_000
+    sizes = [1.0, 2.0, -1.0, -3.0]
+    keys = list(range(count + 50)) + [BarNumber(rng.randrange(count)) for _ in range(2_000)]
+    rng.shuffle(keys)
+    signals = {key: Signal.Size(rng.choice(sizes)) for key in keys}
+    by_bar = {}
+    for key, signal in signals.items():
+        by_bar[key.__index__()] = signal
+    listed = [by_bar.get(bar) for bar in range(count)]
+    prices = [(100.0 + rng.random(), 100.0 + rng.random()) for _ in range(count)]
+    from_dict, from_list = make_backtest(prices), make_backtest(prices)
+    from_dict.signal_dict(signals)
+    from_list.signal_list(listed)
+    assert from_dict.equity_list == from_list.equity_list
+    assert [(t.size, t.entry.fill_bar_index) for t in from_dict.trades] == [
+        (t.size, t.entry.fill_bar_index) for t in from_list.trades]
 
 
 @pytest.mark.parametrize(

@@ -1,14 +1,19 @@
-"""Long calls (collect, a backtest run, resampling, sort) run the interpreter's
-signal handlers every few thousand bars, so Ctrl-C stops them, and a stopped
-call leaves its objects as documented: the bars a collect or a run stepped stay
-stepped (a later call goes on from there and ends where one call would have),
-an interrupted sort or resample changes nothing.
+"""Long calls (collect, a backtest run, resampling, sort, the columns and bars
+of a series, appending, converting millions of signals, ...) run the
+interpreter's signal handlers every few thousand steps, so Ctrl-C stops them,
+and a stopped call leaves its objects as documented: the bars a collect or a
+run stepped stay stepped (a later call goes on from there and ends where one
+call would have), any other stopped call changes nothing.
 
 The handlers here are driven by an interval timer that fires every
-millisecond: each acts only once it can tell the call is under way."""
+millisecond: each acts only once it can tell the call is under way. A handler
+runs Python code in the middle of a call: it finds every list it can reach
+whole, and what it does to the cyclic garbage collector stays done."""
 
+import collections
 import contextlib
 import datetime as dt
+import gc
 import json
 import os
 import signal
@@ -23,7 +28,8 @@ import pytest
 import _lib
 from backtest_rows import daily_stock_backtest
 from frame_objects import frame_handing_out
-from kovalt_core import Ctx, Ohlcv, Signal, Timeframe
+import kovalt_core
+from kovalt_core import Ctx, CtxSkip, Ohlcv, Signal, Timeframe
 from numeric_checks import same_bits
 
 Sma = _lib.Incr_fn_sma_efc602
@@ -41,14 +47,32 @@ def minute_series(count, seed=7):
 
 
 @contextlib.contextmanager
-def every_millisecond(handler):
+def every(interval, handler):
     previous = signal.signal(signal.SIGALRM, lambda *_: handler())
-    signal.setitimer(signal.ITIMER_REAL, 0.001, 0.001)
+    signal.setitimer(signal.ITIMER_REAL, interval, interval)
     try:
         yield
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous)
+
+
+def every_millisecond(handler):
+    return every(0.001, handler)
+
+
+def stopping_once_under_way(ctx):
+    """A handler that raises KeyboardInterrupt the first time it runs after
+    `ctx` moved (a collect or a run moves it as it goes), and the list of the
+    bar it stopped on."""
+    stopped_on = []
+
+    def handler():
+        if ctx.is_initialized and not stopped_on:
+            stopped_on.append(ctx.bar_index)
+            raise KeyboardInterrupt
+
+    return handler, stopped_on
 
 
 def test_an_interrupted_collect_goes_on_where_it_stopped():
@@ -57,13 +81,7 @@ def test_an_interrupted_collect_goes_on_where_it_stopped():
     expected = Sma(Ctx(series)).collect(source, 20)
     ctx = Ctx(series)
     sma = Sma(ctx)
-
-    def handler():
-        if ctx.is_initialized and not raised:  # moved by the collect, block by block
-            raised.append(ctx.bar_index)
-            raise KeyboardInterrupt
-
-    raised = []
+    handler, _ = stopping_once_under_way(ctx)
     with every_millisecond(handler), pytest.raises(KeyboardInterrupt):
         sma.collect(source, 20)
     stopped_at = ctx.bar_index
@@ -83,13 +101,7 @@ def test_an_interrupted_backtest_run_goes_on_where_it_stopped():
 
     stopped = daily_stock_backtest(prices)
     ctx = stopped.ctx
-
-    def handler():
-        if ctx.is_initialized and not raised:
-            raised.append(ctx.bar_index)
-            raise KeyboardInterrupt
-
-    raised = []
+    handler, _ = stopping_once_under_way(ctx)
     with every_millisecond(handler), pytest.raises(KeyboardInterrupt):
         stopped.signal_list(signals)
     stepped = ctx.bar_index + 1
@@ -98,6 +110,20 @@ def test_an_interrupted_backtest_run_goes_on_where_it_stopped():
     stopped.signal_list(signals[stepped:])
     assert same_bits(stopped.equity_list, whole.equity_list)
     assert same_bits([t.size for t in stopped.open_trades], [t.size for t in whole.open_trades])
+
+
+def test_a_run_is_checked_as_often_as_the_trades_it_values():
+    # A trade opened on every bar: bar k values k trades, so the bars between
+    # two checks grow fewer as the run goes on; counted one step a bar, the
+    # first check would come only at bar 4096. The timer fires ten times a
+    # millisecond, so a check finds it fired long before then.
+    count = 6_000
+    backtest = daily_stock_backtest([(100.0, 100.5)] * count)
+    handler, stopped_at = stopping_once_under_way(backtest.ctx)
+    with every(0.0001, handler), pytest.raises(KeyboardInterrupt):
+        backtest.signal_list([Signal.Size(1.0)] * count)
+    assert 0 < stopped_at[0] < 2_000
+    assert len(backtest.open_trades) >= stopped_at[0] - 1
 
 
 @pytest.mark.parametrize(
@@ -277,3 +303,315 @@ def test_ctrl_c_stops_a_long_call_between_two_bars(count, setup, call, check):
     assert child.wait(timeout=60) == 0
     assert report["outcome"] == "interrupted"
     assert 0 < report["bar_index"] < count - 1 and report["check"] is True
+
+
+# ---- Every long call stops at Ctrl-C and leaves its objects whole -----------
+#
+# The handler raises KeyboardInterrupt the third time it runs: a call that
+# checks for Ctrl-C as it goes runs it every millisecond, so each call here
+# (tens of milliseconds at least) is stopped inside; a call that does not
+# would run it at most once before and once after, and return.
+
+BIG = 2_000_000
+
+
+@pytest.fixture(scope="module")
+def big_series():
+    return minute_series(BIG)
+
+
+def stopped_by_ctrl_c(call):
+    """Whether `call()` was stopped by the KeyboardInterrupt of the handler's
+    third run; once it is over the handler does nothing."""
+    runs, armed = [], [True]
+
+    def handler():
+        if armed:
+            runs.append(True)
+            if len(runs) == 3:
+                raise KeyboardInterrupt
+
+    with every_millisecond(handler):
+        try:
+            call()
+        except KeyboardInterrupt:
+            return True
+        finally:
+            armed.clear()
+    return False
+
+
+def same_series(series, closes):
+    return len(series) == len(closes) and series.close == closes
+
+
+READS = {
+    "open_time": lambda series: series.open_time,
+    "close_time": lambda series: series.close_time,
+    "close": lambda series: series.close,
+    "bars": lambda series: series.bars,
+    "iteration": lambda series: list(series),
+    "head": lambda series: series.head(BIG),
+    "slice with a step": lambda series: series.slice(slice(0, BIG, 2)),
+    "to_pandas": lambda series: series.to_pandas(),
+    "Ctx.skip to an open time no bar has": lambda series: Ctx(series).skip(
+        CtxSkip.open_time_eq(T0 - dt.timedelta(days=1))),
+}
+
+
+@pytest.mark.parametrize("read", READS.values(), ids=READS.keys())
+def test_ctrl_c_stops_a_long_read_of_a_series(big_series, read):
+    length, last = len(big_series), big_series[-1].close
+    assert stopped_by_ctrl_c(lambda: read(big_series))
+    assert len(big_series) == length and big_series[-1].close == last
+    big_series.push(big_series[-1])  # no lock left behind
+    assert big_series.pop() is not None and len(big_series) == length
+
+
+@pytest.fixture(scope="module")
+def closed_series():
+    # Bars that pass every check, so the sanity check reads them all.
+    series = minute_series(BIG)
+    frame = series.to_pandas()
+    frame["close_time"] = frame["open_time"] + pandas.Timedelta(minutes=1)
+    return Ohlcv.from_pandas(frame)
+
+
+def test_ctrl_c_stops_the_sanity_check_of_sound_bars(closed_series):
+    assert closed_series.head(10).sanity_check() == (True, None)
+    assert stopped_by_ctrl_c(closed_series.sanity_check)
+
+
+def unsorted(series):
+    series.push(series[0])
+    return series
+
+
+def emptied_with_room(count):
+    series = Ohlcv()
+    series.extend(minute_series(count))
+    series.clear()
+    return series
+
+
+CHANGES = {
+    # (the series changed, the call)
+    "extend into new room": (lambda: minute_series(1_000), lambda series, other: series.extend(other)),
+    "extend in the room the series has": (lambda: emptied_with_room(BIG),
+                                          lambda series, other: series.extend(other)),
+    "extend by a handle on itself": (lambda: minute_series(BIG), lambda series, other: series.extend(series.ref())),
+    "push_many": (lambda: minute_series(1_000), lambda series, other: series.push_many(other.bars)),
+    "reverse": (lambda: minute_series(BIG), lambda series, other: series.reverse()),
+    "sort": (lambda: unsorted(minute_series(BIG)), lambda series, other: series.sort(False)),
+}
+
+
+@pytest.mark.parametrize("make, change", CHANGES.values(), ids=CHANGES.keys())
+def test_ctrl_c_stops_a_long_change_of_a_series_and_changes_nothing(big_series, make, change):
+    series = make()
+    closes = series.close
+    assert stopped_by_ctrl_c(lambda: change(series, big_series))
+    assert same_series(series, closes)
+    series.push(big_series[0])  # usable: no lock left behind, nothing poisoned
+    assert series[-1].close == big_series[0].close
+
+
+def test_an_extend_stopped_in_room_leaves_the_room_to_the_next_one(big_series):
+    series = emptied_with_room(BIG)
+    series.push(big_series[-1])
+    assert stopped_by_ctrl_c(lambda: series.extend(big_series))
+    assert len(series) == 1
+    series.extend(big_series.head(3))
+    assert series.close == [big_series[-1].close] + big_series.head(3).close
+
+
+SIGNAL_CALLS = {
+    "signal_list": lambda backtest, count: backtest.signal_list([Signal.Hold()] * count),
+    "signal_list of a tuple": lambda backtest, count: backtest.signal_list((Signal.Long(), None) * (count // 2)),
+    "signal_list of another sequence": lambda backtest, count: backtest.signal_list(
+        collections.UserList([Signal.Hold()] * count)),
+    "signal_dict, keys in order": lambda backtest, count: backtest.signal_dict(dict.fromkeys(range(count),
+                                                                                             Signal.Hold())),
+    "signal_dict, keys out of order": lambda backtest, count: backtest.signal_dict(
+        dict.fromkeys(range(count - 1, -1, -1), Signal.Hold())),
+}
+
+
+@pytest.mark.parametrize("call", SIGNAL_CALLS.values(), ids=SIGNAL_CALLS.keys())
+def test_ctrl_c_stops_reading_millions_of_signals_before_any_bar(call):
+    prices = [(100.0, 101.0), (101.0, 102.0), (102.0, 103.0)]
+    backtest = daily_stock_backtest(prices)
+    assert stopped_by_ctrl_c(lambda: call(backtest, 3_000_000))
+    assert not backtest.ctx.is_initialized and backtest.equity_list == []
+    whole = daily_stock_backtest(prices)
+    call(whole, 3)
+    call(backtest, 3)
+    assert same_bits(backtest.equity_list, whole.equity_list)
+
+
+def test_ctrl_c_stops_a_backtest_skip_between_two_bars(big_series):
+    sym = kovalt_core.Sym()
+    sym.kind, sym.min_tick, sym.min_qty = kovalt_core.SymKind.Stock(), 0.01, 1.0
+    whole, stopped = (kovalt_core.Backtest(Ctx(big_series, sym), annualization_factor=252.0) for _ in range(2))
+    for backtest in (whole, stopped):
+        backtest.signal(Signal.Size(1.0))
+    whole.skip(CtxSkip.end())
+    assert stopped_by_ctrl_c(lambda: stopped.skip(CtxSkip.end()))
+    assert 0 < stopped.ctx.bar_index < len(big_series) - 1
+    assert len(stopped.equity_list) == stopped.ctx.bar_index + 1  # the bars run so far stay run
+    stopped.skip(CtxSkip.end())
+    assert same_bits(stopped.equity_list, whole.equity_list)
+
+
+@pytest.fixture(scope="module")
+def traded_backtest():
+    # A reversal on every bar: a trade closed and one opened on each.
+    count = 200_000
+    closes = 100 + numpy.cumsum(numpy.random.default_rng(7).normal(0, 0.1, count))
+    times = pandas.date_range("2000-01-01", periods=count, freq="D", tz="UTC", unit="s")
+    series = Ohlcv.from_pandas(pandas.DataFrame({"open_time": times, "open": closes, "high": closes + 1,
+                                                 "low": closes - 1, "close": closes, "volume": 1.0}))
+    series.timeframe = Timeframe.Days(1)
+    sym = kovalt_core.Sym()
+    sym.kind, sym.min_tick, sym.min_qty = kovalt_core.SymKind.Stock(), 0.01, 1.0
+    backtest = kovalt_core.Backtest(Ctx(series, sym))
+    backtest.signal_list([Signal.Long() if i % 2 == 0 else Signal.Short() for i in range(count)])
+    return backtest
+
+
+BACKTEST_READS = {
+    "to_pine": lambda backtest: backtest.to_pine(),
+    "trades": lambda backtest: backtest.trades,
+}
+
+
+@pytest.mark.parametrize("read", BACKTEST_READS.values(), ids=BACKTEST_READS.keys())
+def test_ctrl_c_stops_a_long_read_of_a_backtest(traded_backtest, read):
+    trades = len(traded_backtest.closed_trades)
+    assert stopped_by_ctrl_c(lambda: read(traded_backtest))
+    assert len(traded_backtest.closed_trades) == trades
+    traded_backtest.signal(Signal.Hold())  # usable: no borrow left behind
+
+
+def test_signal_dict_refuses_a_dict_a_handler_resized():
+    backtest = daily_stock_backtest([(100.0, 101.0)] * 3)
+    signals = dict.fromkeys(range(3_000_000), Signal.Hold())
+
+    def handler():
+        if len(signals) == 3_000_000:
+            signals[-1] = Signal.Hold()  # read in place: the size changed
+
+    with every_millisecond(handler), pytest.raises(RuntimeError) as raised:
+        backtest.signal_dict(signals)
+    assert str(raised.value) == "dictionary changed size during iteration"
+    assert not backtest.ctx.is_initialized
+
+
+LIST_FUNCTIONS = {
+    "sharpe_ratio_from_returns": lambda values: kovalt_core.sharpe_ratio_from_returns(values, 0.0),
+    "sortino_ratio_from_returns": lambda values: kovalt_core.sortino_ratio_from_returns(values, 0.0),
+    "max_drawdown_from_equity": kovalt_core.max_drawdown_from_equity,
+    "expectancy": kovalt_core.expectancy,
+}
+
+
+@pytest.mark.parametrize("form", ["list", "array"])
+@pytest.mark.parametrize("function", LIST_FUNCTIONS.values(), ids=LIST_FUNCTIONS.keys())
+def test_ctrl_c_stops_a_metric_of_millions_of_values(function, form):
+    values = numpy.random.default_rng(3).normal(0.0, 1.0, 4_000_000)
+    given = values.tolist() if form == "list" else values
+    assert stopped_by_ctrl_c(lambda: function(given))
+    assert function(given[:100]) == function(values[:100].tolist())
+
+
+def test_a_metric_refuses_an_array_a_handler_resized():
+    values = numpy.random.default_rng(3).normal(0.0, 1.0, 4_000_000)
+
+    def handler():
+        if len(values) > 7:
+            values.resize(7, refcheck=False)
+
+    with every_millisecond(handler), pytest.raises(RuntimeError) as raised:
+        kovalt_core.max_drawdown_from_equity(values)
+    assert str(raised.value) == "a source array changed its type or shape during the call"
+
+
+# ---- Python code run during a call finds every list it can reach whole ------
+#
+# The signal handler of a child process walks every object the cyclic garbage
+# collector tracks and reads every slot of every long list and tuple, as any
+# Python code may; a list still being filled is out of its reach, or the child
+# dies. (Short ones are left alone: the interpreter itself and other extensions
+# fill some while Python code may run.)
+
+WALKER_CHILD = """
+import gc, signal, sys
+import numpy, pandas, _lib
+from kovalt_core import Ctx, Ohlcv
+count = 1_000_000
+closes = 100 + numpy.cumsum(numpy.random.default_rng(7).normal(0, 0.1, count))
+times = pandas.date_range("2024-01-01", periods=count, freq="min", tz="UTC")
+series = Ohlcv.from_pandas(pandas.DataFrame({{"open_time": times, "open": closes, "high": closes + 1,
+                                             "low": closes - 1, "close": closes, "volume": 1.0}}))
+source = numpy.asarray(series.close)
+walks, walking = [0], []
+
+def walk(*_):
+    if walking:  # the walk itself takes several milliseconds
+        return
+    walking.append(True)
+    for found in gc.get_objects(generation=0) + gc.get_objects(generation=1):  # where new objects are
+        if type(found) in (list, tuple) and len(found) > 4096:
+            for item in found:
+                pass
+    walks[0] += 1
+    walking.clear()
+
+signal.signal(signal.SIGALRM, walk)
+signal.setitimer(signal.ITIMER_REAL, 0.001, 0.001)
+{call}
+signal.setitimer(signal.ITIMER_REAL, 0)
+print(walks[0])
+"""
+
+FILLED_LISTS = {
+    "collect": "_lib.Incr_fn_sma_efc602(Ctx(series)).collect(source, 20)",
+    "collect of tuples": "_lib.Incr_fn_bollinger_bands_6f6ef3(Ctx(series)).collect(source, 20, 2.0)",
+    "a column": "series.close",
+    "a column of times": "series.open_time",
+    "bars": "series.bars",
+}
+
+
+@pytest.mark.parametrize("call", FILLED_LISTS.values(), ids=FILLED_LISTS.keys())
+def test_a_handler_that_reads_every_list_meets_no_empty_slot(call):
+    run = subprocess.run([sys.executable, "-c", WALKER_CHILD.format(call=call)], capture_output=True, text=True,
+                         timeout=300)
+    assert run.returncode == 0, run.stderr[-2000:]
+    assert int(run.stdout) > 0  # the handler ran
+
+
+# ---- The cyclic garbage collector stays as Python code left it --------------
+
+
+@pytest.mark.parametrize("enabled_before", [True, False], ids=["disabled by a handler", "enabled by a handler"])
+def test_a_handler_that_switches_the_collector_during_collect_leaves_it_switched(enabled_before):
+    series = minute_series(1_000_000)
+    source = numpy.asarray(series.close)
+    ctx = Ctx(series)
+    sma = Sma(ctx)
+
+    def handler():
+        if ctx.is_initialized and not switched:
+            switched.append(True)
+            (gc.disable if enabled_before else gc.enable)()
+
+    switched = []
+    was_enabled = gc.isenabled()
+    try:
+        (gc.enable if enabled_before else gc.disable)()
+        with every_millisecond(handler):
+            sma.collect(source, 20)
+        assert switched and gc.isenabled() is not enabled_before
+    finally:
+        (gc.enable if was_enabled else gc.disable)()

@@ -2,7 +2,12 @@
 of worked cases (bit for bit: NaN is NaN and the sign of zeros and infinities
 counts)."""
 
+import math
+
+import numpy
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 import kovalt_core
 from kovalt_core import Timeframe
@@ -155,3 +160,31 @@ def test_argument_errors(call, error, message):
 def test_keyword_arguments():
     assert kovalt_core.pnl(current_price=110.0, entry_price=100.0, qty=2) == 20.0
     assert kovalt_core.annualization_factor(trading_days_per_year=365.0, timeframe=Timeframe.Days(1)) == 365.0
+
+
+def expectancy_reference(pnl):
+    """The formula as written: the wins summed largest first and the losses
+    (NaN among them) in order, each sum from -0.0, in IEEE arithmetic."""
+    with numpy.errstate(all="ignore"):
+        wins = sorted((value for value in pnl if value > 0.0), reverse=True)
+        losses = [value for value in pnl if not value > 0.0]
+        win_count, loss_count = numpy.float64(len(wins)), numpy.float64(len(losses))
+        trade_count = win_count + loss_count
+        win_share, loss_share = (win_count / trade_count, loss_count / trade_count) if trade_count else (0.0, 1.0)
+
+        def average(values, count):
+            total = numpy.float64(-0.0)
+            for value in values:
+                total = total + numpy.float64(value)
+            return numpy.float64("nan") if count == 0 else total / count
+
+        average_loss = average(losses, loss_count)
+        return float((average(wins, win_count) * win_share + loss_share * average_loss) / abs(average_loss))
+
+
+# Many equal wins among the values: the order they are summed in is the sort's.
+@settings(max_examples=200, deadline=None)
+@given(st.lists(st.one_of(st.sampled_from([0.1, 0.3, 1e16, 2.5, -0.0, 0.0, -1.0, math.nan]),
+                          st.floats(allow_nan=True, allow_infinity=True, width=64)), max_size=60))
+def test_expectancy_sums_the_wins_largest_first(pnl):
+    assert same_bits([kovalt_core.expectancy(pnl)], [expectancy_reference(pnl)])

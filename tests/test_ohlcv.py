@@ -129,6 +129,36 @@ def test_head_tail_extend():
     assert closes(series) == [10.5, 11.5, 12.5] * 2
 
 
+def with_room(bars, room):
+    """A series of `bars` with room for `room` more (popped bars leave theirs)."""
+    series = Ohlcv.from_bars(bars + hourly_bars(room))
+    for _ in range(room):
+        series.pop()
+    return series
+
+
+APPENDS = {
+    "extend by another series": lambda series, added: series.extend(Ohlcv.from_bars(added)),
+    "extend by a handle on itself": lambda series, added: series.extend(series.ref()),
+    "push_many": lambda series, added: series.push_many(added),
+}
+
+
+# More bars than one run of a long append (a few thousand), appended into the
+# room the series has or into new room.
+@pytest.mark.parametrize("room", [0, 4_999, 5_000, 12_000])
+@pytest.mark.parametrize("append", APPENDS.values(), ids=APPENDS.keys())
+def test_appending_keeps_every_bar_in_order_with_or_without_room(append, room):
+    bars = hourly_bars(5_000)
+    added = hourly_bars(5_000, start=START + dt.timedelta(days=1000))
+    series = with_room(bars, room)
+    series.timeframe = Timeframe.Hours(1)
+    append(series, added)
+    expected = bars + (bars if append is APPENDS["extend by a handle on itself"] else added)
+    assert [repr(bar) for bar in series.bars] == [repr(bar) for bar in expected]
+    assert str(series.timeframe) == str(Timeframe.Hours(1))
+
+
 def test_conversions_happen_before_the_series_changes():
     series = Ohlcv.from_bars(hourly_bars(2))
     bar = hourly_bars(1)[0]

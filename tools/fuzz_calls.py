@@ -17,18 +17,26 @@ is then printed.
 Besides plain values, the pool holds attackers: numbers and sequences whose
 conversion resizes an array, changes a series, steps a context or signals a
 backtest of the pool (so that converting one argument changes another), and
-objects that forge a NumPy array's interface. Under the sanitizer build
+objects that forge a NumPy array's interface. A timer's signal handler acts
+as hostile Python code in the middle of calls (the library's long loops run
+the handlers): it reads every slot of every long list and tuple the collector
+tracks, switches the collector on or off (each call must leave it as the
+handler did) and now and then stops the call as Ctrl-C would. Its moments are
+the timer's, so a replay repeats the calls but not always the handler's acts.
+Under the sanitizer build
 (PYTHONPATH and LD_PRELOAD as `make sanitize` sets them) a read of freed or
 foreign memory ends the child with the sanitizer's report.
 """
 
 import argparse
 import datetime as dt
+import gc
 import math
 import mmap
 import os
 import random
 import re
+import signal
 import struct
 import subprocess
 import sys
@@ -124,6 +132,45 @@ class LyingSequence:
 class RaisingMapping(dict):
     def keys(self):
         raise ArgumentError("keys")
+
+
+class Stopped(Exception):
+    """Raised by the signal handler below, as KeyboardInterrupt would be; passing it on is clear."""
+
+
+class HostileHandler:
+    """The handler of a timer signal: Python code run in the middle of a call."""
+
+    def __init__(self, rng):
+        self.rng, self.busy, self.in_call = rng, False, False
+        self.collector_on = gc.isenabled()
+        self.rests_until = 0.0
+
+    def __call__(self, *_):
+        # Outside a call the loop itself runs, which compares the collector's state with the handler's.
+        # A walk takes a while (the timer fires again meanwhile), and the calls go on for ten times as
+        # long between two walks.
+        if self.busy or not self.in_call or time.monotonic() < self.rests_until:
+            return
+        self.busy = True
+        started = time.monotonic()
+        try:
+            # A list still being filled must be out of reach: an empty slot read here ends the child. Only
+            # long ones are read (the library's checks run every few thousand steps): the interpreter
+            # itself and other extensions leave a short one with an empty slot now and then.
+            for found in gc.get_objects():
+                if type(found) in (list, tuple) and len(found) > 4096:
+                    for _ in found:
+                        pass
+            roll = self.rng.random()
+            if roll < 0.2:
+                self.collector_on = not self.collector_on
+                (gc.enable if self.collector_on else gc.disable)()
+            elif roll < 0.3:
+                raise Stopped("stopped by the signal handler")
+        finally:
+            self.busy = False
+            self.rests_until = time.monotonic() + 10 * (time.monotonic() - started)
 
 
 # Arguments whose conversion changes another argument: a number whose
@@ -253,7 +300,9 @@ def build_pool(rng):
     for count, step, nan_every, timeframe in [
             (0, dt.timedelta(days=1), 0, k.Timeframe.Days(1)), (1, dt.timedelta(days=1), 0, k.Timeframe.Days(1)),
             (30, dt.timedelta(hours=1), 0, k.Timeframe.Hours(1)), (120, dt.timedelta(days=1), 7, k.Timeframe.Days(1)),
-            (60, dt.timedelta(minutes=1), 0, k.Timeframe.Minutes(1))]:
+            (60, dt.timedelta(minutes=1), 0, k.Timeframe.Minutes(1)),
+            # Long enough for the Ctrl-C checks of long loops, which run the signal handler.
+            (9_000, dt.timedelta(minutes=1), 0, k.Timeframe.Minutes(1))]:
         series.append(k.Ohlcv.from_bars(bars(count, step, nan_every)))
         series[-1].timeframe = timeframe
     syms = [k.Sym(), k.Sym.BTC_USD(), k.Sym.ETH_USD()]
@@ -272,6 +321,8 @@ def build_pool(rng):
         0.0, -0.0, 1.5, -2.5, math.nan, math.inf, -math.inf, 1e308, 5e-324, 1e-9,
         "", "a", "1D", "Days", "BTC", "Long", "Size", "é", "\x00", "x" * 300, b"x",
         [], [1.0, 2.0, 3.0], [math.nan], [rng.uniform(-5, 5) for _ in range(50)], [1, "a"], (), (1.0,),
+        [rng.uniform(-5, 5) for _ in range(10_000)], [rng.choice([None, k.Signal.Long(), k.Signal.Short()])
+                                                       for _ in range(10_000)],
         {}, {"kind": {"kind": "Hold", "value": ()}}, {"kind": {"value": 2, "kind": "Size"}, "id": "x"},
         {1: k.Signal.Long(), 3: k.Signal.CloseAll()}, {"a": 1}, RaisingMapping(kind=1),
         numpy.array([1.0, math.nan, 3.0]), numpy.arange(10, dtype="int64"), numpy.zeros(5, "float32"),
@@ -407,6 +458,16 @@ def child(seed, seconds, page_fd, replay):
             by_class.setdefault("frame", []).append(value)
     calls = [(label, function, [(name, hint(name)) for name in names], owner)
              for label, function, names, owner in targets()]
+    handler = HostileHandler(random.Random(seed + 1))  # a generator of its own: the calls stay the seed's
+    signal.signal(signal.SIGALRM, handler)
+    signal.setitimer(signal.ITIMER_REAL, 0.001, 0.001)
+    try:
+        return call_at_random(rng, page, replay, seconds, calls, pool, by_class, attackers, handler)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+
+
+def call_at_random(rng, page, replay, seconds, calls, pool, by_class, attackers, handler):
     deadline = time.monotonic() + seconds
     count = 0
     while replay is not None or count % 256 or time.monotonic() < deadline:
@@ -437,16 +498,22 @@ def child(seed, seconds, page_fd, replay):
             print(f"call {count}: {label}({', '.join(map(describe, arguments))}"
                   f"{''.join(f', {key}={describe(value)}' for key, value in keywords.items())})", file=sys.stderr)
             return 0
+        result = None
         try:
-            result = function(*arguments, **keywords)
-        except CLEAR_ERRORS + (ArgumentError,):
-            continue
+            try:
+                handler.in_call = True
+                result = function(*arguments, **keywords)
+            finally:
+                handler.in_call = False
+        except CLEAR_ERRORS + (ArgumentError, Stopped):
+            pass
         except RuntimeError as error:
             if UNCLEAR_TEXTS.match(str(error)):
                 return unclear(count, label, error)
-            continue
         except Exception as error:  # noqa: BLE001 - anything else is a finding
             return unclear(count, label, error)
+        if gc.isenabled() != handler.collector_on:
+            return unclear(count, label, RuntimeError("the call left the cyclic garbage collector switched"))
         keep(result, pool, by_class, rng)
     return 0
 
@@ -460,7 +527,7 @@ def library_classes():
 
 
 LIBRARY_CLASSES = set()
-LONGEST = 4000  # bars of a series, or of the series of a context or backtest
+LONGEST = 20_000  # bars of a series, or of the series of a context or backtest
 
 
 def too_long(value):

@@ -302,7 +302,9 @@ void Backtest::run_signals(const SignalSchedule& schedule) {
     // run (each moves a position near it by less than half a unit in the
     // last place), so only a run with a larger one checks every position.
     bool far_from_overflow = true;
+    InterruptPoll checking_poll; // millions of signals take a while to check too
     for (const auto& [position, signal] : schedule.signals) {
+        checking_poll.step();
         check_signal(signal);
         if (signal.kind.variant == SignalKind::Variant::Size &&
             !std::isfinite(order_book.step().round(std::fabs(signal.kind.value) * 0x1p128))) {
@@ -366,7 +368,9 @@ void Backtest::run_checked(const SignalSchedule& schedule) {
 
 void Backtest::skip(const CtxSkip& target) {
     const std::uint64_t target_index = ctx.read([&](const Ctx& context) { return context.skip_target(target); });
+    InterruptPoll interrupt_poll; // Ctrl-C stops it between two bars, as it stops a run
     while (ctx.read([&](const Ctx& context) { return !context.is_initialized || context.bar_index < target_index; })) {
+        interrupt_poll.step(1 + open_trades.size());
         const std::optional<OhlcvBar> bar = step_onto_next_bar();
         if (!bar) return;
         open_bar(*bar);

@@ -7,6 +7,7 @@
 #include "backtest/report.hpp"
 #include "backtest/signal_py.hpp"
 #include "backtest/trade_py.hpp"
+#include "base/interrupt.hpp"
 
 namespace kovalt {
 
@@ -35,38 +36,87 @@ struct FromPython<SignalListArgument> {
         auto take = [&](std::uint64_t position, PyObject* item) {
             Signal signal;
             if (!FromPython<Signal>::convert(item, signal)) return false;
-            schedule.signals.emplace_back(position, std::move(signal));
+            emplace_back_checked(schedule.signals, position, std::move(signal));
             return true;
         };
-        // Taking a Signal runs no Python code, so a list or tuple cannot change
-        // while it is walked in place.
-        if (PyList_Check(object) || PyTuple_Check(object)) {
-            const bool is_list = PyList_Check(object);
-            const Py_ssize_t count = is_list ? PyList_Size(object) : PyTuple_Size(object);
-            std::vector<std::pair<std::uint64_t, PyObject*>> present;
-            for (Py_ssize_t i = 0; i < count; ++i) {
-                PyObject* item = is_list ? PyList_GetItem(object, i) : PyTuple_GetItem(object, i);
-                if (item != Py_None) present.emplace_back(static_cast<std::uint64_t>(i), item);
-            }
-            schedule.length = static_cast<std::uint64_t>(count);
-            schedule.signals.reserve(present.size());
-            for (const auto& [position, item] : present) {
-                if (!take(position, item)) return false;
-            }
+        // Taking a Signal runs no Python code, so a list or tuple is walked in
+        // place. Only the Ctrl-C checks run Python code (signal handlers), which
+        // may change a list: it is then read on as it stands after them (its
+        // length counts as it was at the end of the first pass).
+        std::uint32_t countdown = interrupt_poll_interval;
+        const auto check_now_and_then = [&] {
+            if (--countdown != 0) return false;
+            countdown = interrupt_poll_interval;
+            check_interrupt();
             return true;
+        };
+        try {
+            if (PyList_Check(object) || PyTuple_Check(object)) {
+                const bool is_list = PyList_Check(object);
+                const auto length = [&] { return is_list ? PyList_Size(object) : PyTuple_Size(object); };
+                const auto item_at = [&](Py_ssize_t i) {
+                    return is_list ? PyList_GetItem(object, i) : PyTuple_GetItem(object, i);
+                };
+                // The places of the signals first, so that the signals go into
+                // room made once; then the signals at those places, as the
+                // list holds them then.
+                Py_ssize_t count = length();
+                std::vector<std::uint64_t> places;
+                for (Py_ssize_t i = 0; i < count; ++i) {
+                    if (item_at(i) != Py_None) emplace_back_checked(places, static_cast<std::uint64_t>(i));
+                    if (check_now_and_then()) count = length();
+                }
+                schedule.length = static_cast<std::uint64_t>(count);
+                schedule.signals.reserve(places.size());
+                advise_huge_pages(schedule.signals.data(), places.size() * sizeof(schedule.signals[0]));
+                for (const std::uint64_t place : places) {
+                    if (check_now_and_then()) count = length();
+                    if (static_cast<Py_ssize_t>(place) >= count) break;
+                    PyObject* item = item_at(static_cast<Py_ssize_t>(place));
+                    if (item != Py_None && !take(place, item)) return false;
+                }
+                return true;
+            }
+            Ref iterator = Ref::steal(PyObject_GetIter(object));
+            if (!iterator) return false;
+            while (PyObject* raw_item = PyIter_Next(iterator.get())) {
+                Ref item = Ref::steal(raw_item);
+                const std::uint64_t position = schedule.length++;
+                if (item.get() != Py_None && !take(position, item.get())) return false;
+                check_now_and_then();
+            }
+            return !PyErr_Occurred();
+        } catch (const PythonErrorSet&) {
+            return false;
         }
-        Ref iterator = Ref::steal(PyObject_GetIter(object));
-        if (!iterator) return false;
-        while (PyObject* raw_item = PyIter_Next(iterator.get())) {
-            Ref item = Ref::steal(raw_item);
-            const std::uint64_t position = schedule.length++;
-            if (item.get() != Py_None && !take(position, item.get())) return false;
-        }
-        return !PyErr_Occurred();
     }
     static SignalListArgument absent(const Default&) { return {}; }
     static PythonType python_type() { return FromPython<std::vector<std::optional<Signal>>>::python_type(); }
 };
+
+// Moves items[order[i].second] to place i for every i, in place, following
+// the permutation's cycles, with Ctrl-C checks; `order` is used up.
+template <class T>
+void move_into_order(std::vector<T>& items, std::vector<std::pair<std::uint64_t, std::size_t>>& order) {
+    constexpr std::size_t placed = SIZE_MAX;
+    InterruptPoll interrupt_poll;
+    for (std::size_t start = 0; start < items.size(); ++start) {
+        interrupt_poll.step();
+        if (order[start].second == placed) continue;
+        T carried = std::move(items[start]);
+        std::size_t at = start;
+        for (;;) {
+            interrupt_poll.step();
+            const std::size_t from = std::exchange(order[at].second, placed);
+            if (from == start) {
+                items[at] = std::move(carried);
+                break;
+            }
+            items[at] = std::move(items[from]);
+            at = from;
+        }
+    }
+}
 
 template <>
 struct FromPython<SignalMapArgument> {
@@ -75,31 +125,66 @@ struct FromPython<SignalMapArgument> {
             set_conversion_error(object, dict_target);
             return false;
         }
-        // The items are taken first: a key's __index__ may run Python code.
-        Ref items = Ref::steal(PyDict_Items(object));
-        if (!items) return false;
+        // The dict is read in place, in its order. A key's __index__ and the
+        // Ctrl-C checks run Python code, which may change the dict: the pair
+        // being read is held meanwhile, and a dict whose size changed is
+        // refused with the error the interpreter's own iteration gives.
+        const Py_ssize_t size = PyDict_Size(object);
         out.entries.clear();
-        for (Py_ssize_t i = 0; i < PyList_Size(items.get()); ++i) {
-            PyObject* item = PyList_GetItem(items.get(), i);
+        out.entries.reserve(static_cast<std::size_t>(size));
+        advise_huge_pages(out.entries.data(), out.entries.capacity() * sizeof(out.entries[0]));
+        Py_ssize_t position = 0;
+        PyObject* raw_key = nullptr;
+        PyObject* raw_value = nullptr;
+        std::uint32_t countdown = interrupt_poll_interval;
+        while (PyDict_Next(object, &position, &raw_key, &raw_value)) {
+            const Ref key_object = Ref::borrow(raw_key);
+            const Ref value_object = Ref::borrow(raw_value);
             std::uint64_t key = 0;
             Signal signal;
-            if (!FromPython<std::uint64_t>::convert(PyTuple_GetItem(item, 0), key)) return false;
-            if (!FromPython<Signal>::convert(PyTuple_GetItem(item, 1), signal)) return false;
+            if (!FromPython<std::uint64_t>::convert(key_object.get(), key)) return false;
+            if (!FromPython<Signal>::convert(value_object.get(), signal)) return false;
             out.entries.emplace_back(key, std::move(signal));
-        }
-        // Two keys that convert to the same index: the later one wins, as in a map.
-        std::stable_sort(out.entries.begin(), out.entries.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<std::pair<std::uint64_t, Signal>> unique;
-        unique.reserve(out.entries.size());
-        for (auto& entry : out.entries) {
-            if (!unique.empty() && unique.back().first == entry.first) {
-                unique.back() = std::move(entry);
-            } else {
-                unique.push_back(std::move(entry));
+            if (--countdown == 0) {
+                countdown = interrupt_poll_interval;
+                if (PyErr_CheckSignals() != 0) return false;
+            }
+            if (PyDict_Size(object) != size) {
+                PyErr_SetString(PyExc_RuntimeError, "dictionary changed size during iteration");
+                return false;
             }
         }
-        out.entries = std::move(unique);
+        // Sorted by index, each index once: the later of two keys that convert
+        // to the same index wins, as in a map. The sort goes over (index,
+        // place) pairs, which order two equal indices by place, and the
+        // entries then move to their sorted places in place: millions of
+        // signals take a gigabyte, which a second vector would double.
+        std::vector<std::pair<std::uint64_t, std::size_t>> order;
+        order.reserve(out.entries.size());
+        for_each_run(out.entries.size(), [&](std::uint64_t first, std::uint64_t end) {
+            for (std::uint64_t i = first; i < end; ++i) order.emplace_back(out.entries[i].first, i);
+        });
+        // Keys in order already (a dict made bar by bar) need no sort.
+        if (!std::is_sorted(order.begin(), order.end())) {
+            InterruptPoll interrupt_poll;
+            std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+                interrupt_poll.step();
+                return a < b;
+            });
+            move_into_order(out.entries, order);
+        }
+        std::size_t kept = 0;
+        for_each_run(out.entries.size(), [&](std::uint64_t first, std::uint64_t end) {
+            for (std::uint64_t i = first; i < end; ++i) {
+                if (kept > 0 && out.entries[kept - 1].first == out.entries[i].first) {
+                    out.entries[kept - 1] = std::move(out.entries[i]);
+                } else {
+                    if (kept != i) out.entries[kept] = std::move(out.entries[i]);
+                    ++kept;
+                }
+            }
+        });
+        out.entries.erase(out.entries.begin() + static_cast<std::ptrdiff_t>(kept), out.entries.end());
         return true;
     }
     static SignalMapArgument absent(const Default&) { return {}; }
@@ -234,15 +319,21 @@ void signal_list(PyBacktest& self, const SignalListArgument& signals) {
 // The keys name bars counted from the first step the run makes, so they name
 // bar indices only on a context that has not been stepped yet.
 void signal_dict(PyBacktest& self, SignalMapArgument& signals) {
+    // Every signal given is checked, also those past the last bar.
+    for_each_run(signals.entries.size(), [&](std::uint64_t first, std::uint64_t end) {
+        self.backtest.read([&](const Backtest& backtest) {
+            for (std::uint64_t i = first; i < end; ++i) backtest.check_signal(signals.entries[i].second);
+        });
+    });
     self.backtest.write([&](Backtest& backtest) {
-        // Every signal given is checked, also those past the last bar.
-        for (const auto& entry : signals.entries) backtest.check_signal(entry.second);
         SignalSchedule schedule;
         schedule.length = backtest.ctx.read([](const Ctx& ctx) { return ctx.len(); });
-        for (auto& entry : signals.entries) {
-            if (entry.first >= schedule.length) break; // sorted: every later key is past the last bar too
-            schedule.signals.push_back(std::move(entry));
-        }
+        // Sorted by key: the signals past the last bar are the last ones.
+        const auto past_last_bar = std::lower_bound(
+            signals.entries.begin(), signals.entries.end(), schedule.length,
+            [](const auto& entry, std::uint64_t length) { return entry.first < length; });
+        signals.entries.erase(past_last_bar, signals.entries.end());
+        schedule.signals = std::move(signals.entries);
         backtest.run_signals(schedule);
     });
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 #include "base/error.hpp"
+#include "base/interrupt.hpp"
 
 namespace kovalt {
 
@@ -15,6 +15,15 @@ constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 
 // A count enters a formula as the 64-bit float nearest to it.
 double count_as_float(std::uint64_t count) { return static_cast<double>(count); }
+
+// `each(value)` for every value in order, with Ctrl-C checks between runs of
+// them: metrics of millions of values take a while.
+template <class Each>
+void for_each_value(std::span<const double> values, Each&& each) {
+    for_each_run(values.size(), [&](std::uint64_t first, std::uint64_t end) {
+        for (std::uint64_t i = first; i < end; ++i) each(values[i]);
+    });
+}
 
 } // namespace
 
@@ -29,7 +38,7 @@ double sum_left_to_right(std::span<const double> values) {
     // Starting from -0.0 keeps the sum of nothing (and of negative zeros) at
     // -0.0; starting from 0.0 would turn it into +0.0.
     double sum = -0.0;
-    for (double value : values) sum = sum + value;
+    for_each_value(values, [&](double value) { sum = sum + value; });
     return sum;
 }
 
@@ -40,10 +49,10 @@ double mean_of(std::span<const double> values) {
 
 double population_variance_around(std::span<const double> values, double center) {
     double sum = -0.0;
-    for (double value : values) {
+    for_each_value(values, [&](double value) {
         const double deviation = value - center;
         sum = sum + deviation * deviation;
-    }
+    });
     return sum / count_as_float(values.size());
 }
 
@@ -51,9 +60,11 @@ std::vector<double> equity_returns(std::span<const double> equity) {
     std::vector<double> returns;
     if (equity.size() < 2) return returns;
     returns.reserve(equity.size() - 1);
-    for (std::size_t i = 1; i < equity.size(); ++i) {
-        returns.push_back(divide_or_nan(equity[i] - equity[i - 1], equity[i - 1]));
-    }
+    for_each_run(equity.size() - 1, [&](std::uint64_t first, std::uint64_t end) {
+        for (std::uint64_t i = first + 1; i <= end; ++i) {
+            returns.push_back(divide_or_nan(equity[i] - equity[i - 1], equity[i - 1]));
+        }
+    });
     return returns;
 }
 
@@ -62,7 +73,7 @@ std::vector<double> equity_returns(std::span<const double> equity) {
 double expectancy(std::span<const double> pnl) {
     std::vector<double> wins;
     std::vector<double> losses;
-    for (double value : pnl) {
+    for_each_value(pnl, [&](double value) {
         // A NaN fails the comparison, so it counts as a loss and poisons the
         // average loss.
         if (value > 0.0) {
@@ -70,11 +81,17 @@ double expectancy(std::span<const double> pnl) {
         } else {
             losses.push_back(value);
         }
-    }
+    });
     // The wins are summed largest first; keep that order, it is part of the
     // exact result. Why every win stays: dropping the smallest win (as an
     // earlier form did) biased the average win upwards and ignored real trades.
-    std::stable_sort(wins.begin(), wins.end(), std::greater<double>());
+    // Two equal wins (positive, never NaN) are the same bits, so any sort
+    // gives the one order a stable sort gives.
+    InterruptPoll interrupt_poll;
+    std::sort(wins.begin(), wins.end(), [&](double a, double b) {
+        interrupt_poll.step();
+        return a > b;
+    });
 
     const double win_count = count_as_float(wins.size());
     const double loss_count = count_as_float(losses.size());
@@ -149,9 +166,9 @@ double sortino_ratio_from_returns(std::span<const double> returns, double risk_f
     const double mean = mean_of(returns);
     // Zeros (either sign) and NaN are not negatives.
     std::vector<double> negatives;
-    for (double value : returns) {
+    for_each_value(returns, [&](double value) {
         if (value < 0.0) negatives.push_back(value);
-    }
+    });
     if (negatives.empty()) return nan_value;
     // The spread is taken around the negatives' own mean, not around 0 or the
     // risk-free rate, so one loss (or equal losses) has no spread.
@@ -164,13 +181,13 @@ double sortino_ratio_from_returns(std::span<const double> returns, double risk_f
 double omega_ratio_from_returns(std::span<const double> returns, double risk_free_rate) {
     double positive_sum = -0.0;
     double negative_sum = -0.0;
-    for (double value : returns) {
+    for_each_value(returns, [&](double value) {
         if (value > 0.0) {
             positive_sum = positive_sum + value;
         } else if (value < 0.0) {
             negative_sum = negative_sum + value;
         }
-    }
+    });
     if (negative_sum == 0.0) return nan_value;
     // Why the magnitude: the sum of losses is negative, and dividing by it as
     // it stands gave a ratio of the wrong sign.
@@ -234,14 +251,14 @@ double annualization_factor(std::optional<std::int64_t> bar_seconds, double trad
 double max_drawdown_from_equity(std::span<const double> equity) {
     double peak = -std::numeric_limits<double>::infinity();
     double result = 0.0;
-    for (double value : equity) {
-        if (!std::isfinite(value)) continue;
+    for_each_value(equity, [&](double value) {
+        if (!std::isfinite(value)) return;
         if (value > peak) peak = value;
         if (peak > 0.0) {
             const double drawdown = (peak - value) / peak;
             if (drawdown > result) result = drawdown;
         }
-    }
+    });
     return result;
 }
 

@@ -9,18 +9,20 @@
 namespace kovalt {
 namespace {
 
-// The list forms take a copy of the Python list for the call.
-double expectancy_of(std::vector<double> pnl) { return expectancy(pnl); }
-double sharpe_of(std::vector<double> returns, double risk_free_rate) {
+// The list forms read the Python list into a vector for the call, and take it
+// by reference: a copy of millions of values would be a pause with no Ctrl-C
+// check.
+double expectancy_of(const std::vector<double>& pnl) { return expectancy(pnl); }
+double sharpe_of(const std::vector<double>& returns, double risk_free_rate) {
     return sharpe_ratio_from_returns(returns, risk_free_rate);
 }
-double sortino_of(std::vector<double> returns, double risk_free_rate) {
+double sortino_of(const std::vector<double>& returns, double risk_free_rate) {
     return sortino_ratio_from_returns(returns, risk_free_rate);
 }
-double omega_of(std::vector<double> returns, double risk_free_rate) {
+double omega_of(const std::vector<double>& returns, double risk_free_rate) {
     return omega_ratio_from_returns(returns, risk_free_rate);
 }
-double max_drawdown_of(std::vector<double> equity) { return max_drawdown_from_equity(equity); }
+double max_drawdown_of(const std::vector<double>& equity) { return max_drawdown_from_equity(equity); }
 
 // The bar length in calendar seconds; a period without a length (ticks,
 // ranges, unknown) is the fatal error "Unknown timeframe".

@@ -1,6 +1,7 @@
 #include "backtest/pine_export.hpp"
 
 #include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "base/text.hpp"
 
 #include <chrono>
@@ -41,6 +42,7 @@ std::vector<std::string> pine_trade_lines(const Backtest& backtest) {
         std::vector<std::string> lines;
         lines.reserve(trades.size());
         for (std::size_t k = 0; k < trades.size(); ++k) {
+            if (k % interrupt_poll_interval == 0 && k > 0) check_interrupt(); // a line per trade: millions take seconds
             const Trade& trade = *trades[k];
             std::string line = "Trade.new(id=\"" + std::to_string(k) + "\", entry_open_time_ms=";
             line += open_time_millis(backtest, ctx, trade.entry);

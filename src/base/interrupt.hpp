@@ -7,7 +7,12 @@
 // nothing.
 #pragma once
 
+#include "base/huge_pages.hpp"
+
 #include <cstdint>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace kovalt {
 
@@ -25,6 +30,40 @@ inline void check_interrupt() {
     if (installed_interrupt_check != nullptr) installed_interrupt_check();
 }
 
+// Runs `run(first, end)` over the steps [0, count) in runs of
+// interrupt_poll_interval steps, checking for Ctrl-C between two runs: for
+// loops whose steps are too light to count one by one (copies, scans). A run
+// that returns false ends the loop there (a scan that found what it sought).
+template <class Run>
+void for_each_run(std::uint64_t count, Run&& run) {
+    for (std::uint64_t first = 0; first < count; first += interrupt_poll_interval) {
+        if (first > 0) check_interrupt();
+        const std::uint64_t end = count - first > interrupt_poll_interval ? first + interrupt_poll_interval : count;
+        if constexpr (std::is_void_v<decltype(run(first, end))>) {
+            run(first, end);
+        } else if (!run(first, end)) {
+            return;
+        }
+    }
+}
+
+// Appends to a vector that may grow long. Where the vector's own growth would
+// move every element to new room at once, this moves them in runs, with
+// Ctrl-C checks between them; a check that throws leaves `items` as it was.
+template <class T, class... Args>
+void emplace_back_checked(std::vector<T>& items, Args&&... args) {
+    if (items.size() == items.capacity() && items.size() > interrupt_poll_interval) {
+        std::vector<T> larger;
+        larger.reserve(2 * items.size());
+        advise_huge_pages(larger.data(), larger.capacity() * sizeof(T));
+        for_each_run(items.size(), [&](std::uint64_t first, std::uint64_t end) {
+            for (std::uint64_t i = first; i < end; ++i) larger.push_back(items[i]);
+        });
+        items.swap(larger);
+    }
+    items.emplace_back(std::forward<Args>(args)...);
+}
+
 // The step counter of a loop that cannot run in runs (the comparisons of a
 // sort).
 class InterruptPoll {
@@ -33,15 +72,21 @@ public:
     // backtest bar values every open trade), so that a few heavy steps are
     // checked as often as many light ones.
     void step(std::uint64_t work = 1) {
-        if (work < countdown_) {
+        if (work < countdown_) [[likely]] {
             countdown_ -= static_cast<std::uint32_t>(work);
             return;
         }
+        check_now();
+    }
+
+private:
+    // Out of line, so that the loop around a step (a sort's comparisons) keeps
+    // its registers.
+    [[gnu::noinline, gnu::cold]] void check_now() {
         countdown_ = interrupt_poll_interval;
         check_interrupt();
     }
 
-private:
     std::uint32_t countdown_ = interrupt_poll_interval;
 };
 

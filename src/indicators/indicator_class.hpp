@@ -188,37 +188,42 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
                 context.is_initialized = true;
             });
         };
+        const auto step_block = [&] {
+            const std::uint64_t block_end = next_index + std::min(expected.bar_count - next_index, block_bars);
+            // No collection runs within the block, so no finalizer, no Python
+            // code at all: the sources viewed stay where they are.
+            const py::CollectorPause pause;
+            load_block();
+            ctx.read([&](const Ctx& context) {
+                if (!(standing_of(context) == expected)) {
+                    fatal("the context or its bar series changed while collect ran");
+                }
+                context.ohlcv->visit_bars([&](std::span<const OhlcvBar> bars) {
+                    CurrentBar current;
+                    current.bar_count = bars.size();
+                    for (; next_index < block_end; ++next_index) {
+                        if constexpr (with_bar) {
+                            // A step takes tens of nanoseconds among several other
+                            // streams of memory, which leaves the hardware's own
+                            // prefetching of the bars behind: each bar would wait
+                            // for memory. Asked for a few bars ahead, it is there.
+                            if (bars.size() - next_index > bar_prefetch_distance) {
+                                __builtin_prefetch(&bars[next_index + bar_prefetch_distance]);
+                            }
+                            current.bar = bars[next_index];
+                        }
+                        current.bar_index = next_index;
+                        each(current, next_index);
+                    }
+                });
+            });
+            move_context();
+        };
         try {
             while (next_index < expected.bar_count) {
-                const std::uint64_t block_end = next_index + std::min(expected.bar_count - next_index, block_bars);
-                // No collection runs within the block, so no finalizer, no
-                // Python code at all: the sources viewed stay where they are.
-                const py::CollectorPause pause;
-                load_block();
-                ctx.read([&](const Ctx& context) {
-                    if (!(standing_of(context) == expected)) {
-                        fatal("the context or its bar series changed while collect ran");
-                    }
-                    context.ohlcv->visit_bars([&](std::span<const OhlcvBar> bars) {
-                        CurrentBar current;
-                        current.bar_count = bars.size();
-                        for (; next_index < block_end; ++next_index) {
-                            if constexpr (with_bar) {
-                                // A step takes tens of nanoseconds among several other
-                                // streams of memory, which leaves the hardware's own
-                                // prefetching of the bars behind: each bar would wait
-                                // for memory. Asked for a few bars ahead, it is there.
-                                if (bars.size() - next_index > bar_prefetch_distance) {
-                                    __builtin_prefetch(&bars[next_index + bar_prefetch_distance]);
-                                }
-                                current.bar = bars[next_index];
-                            }
-                            current.bar_index = next_index;
-                            each(current, next_index);
-                        }
-                    });
-                });
-                move_context();
+                step_block();
+                // Outside the block's pause: the handlers find the collector
+                // as the caller left it, and what they do to it stays done.
                 if (next_index < expected.bar_count) check_interrupt();
             }
         } catch (...) {
@@ -255,13 +260,15 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
             return py::DictBuilder().set("alerts", alerts).set("locals", std::move(locals)).finish();
         } else {
             // Each result goes into the returned list as soon as it is made: no
-            // results vector in between.
-            py::Ref results;
+            // results vector in between. The signal handlers run between blocks
+            // while the list is part filled: it stays out of their reach.
+            py::ListUnderConstruction results;
             Py_ssize_t filled = 0;
             const auto prepare = [&](std::uint64_t count, std::uint64_t bar_count) {
                 read_sources(bar_count, args...);
                 reserve(count);
-                results = py::Ref::steal(py::check(PyList_New(static_cast<Py_ssize_t>(count))));
+                results = py::ListUnderConstruction(static_cast<Py_ssize_t>(count));
+                if (!results.made()) py::throw_python_error();
             };
             for_each_remaining_bar(self, prepare, load_block, [&](const CurrentBar& bar, [[maybe_unused]] std::uint64_t index) {
                 PyObject* item = py::to_python(Def::step(self.state, bar, CollectArgument<Args>::at(args, index)...));
@@ -269,10 +276,10 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
                     py::set_result_failure();
                     throw py::PythonErrorSet{};
                 }
-                PyList_SetItem(results.get(), filled++, item); // steals the item
+                results.set(filled++, item);
             });
-            if (!results) results = py::Ref::steal(py::check(PyList_New(0)));
-            return py::ListOf<R>{std::move(results)};
+            if (!results.made()) return py::ListOf<R>{py::Ref::steal(py::check(PyList_New(0)))};
+            return py::ListOf<R>{results.finish()};
         }
     }
 

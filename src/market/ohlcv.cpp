@@ -94,7 +94,9 @@ template <class Value, class Field>
 std::vector<Value> column_of(std::span<const OhlcvBar> bars, Field field) {
     std::vector<Value> column;
     column.reserve(bars.size());
-    for (const OhlcvBar& bar : bars) column.push_back(field(bar));
+    for_each_run(bars.size(), [&](std::uint64_t first, std::uint64_t end) {
+        for (std::uint64_t i = first; i < end; ++i) column.push_back(field(bars[i]));
+    });
     return column;
 }
 
@@ -237,6 +239,24 @@ std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& given,
     return bars;
 }
 
+// ---- Copies -----------------------------------------------------------------
+
+std::vector<OhlcvBar> copy_bars(std::span<const OhlcvBar> bars) {
+    std::vector<OhlcvBar> copy;
+    reserve_bars(copy, bars.size());
+    append_bars(copy, bars);
+    return copy;
+}
+
+void append_bars(std::vector<OhlcvBar>& bars, std::span<const OhlcvBar> source) {
+    // One bar at a time: a range insert may not take its bars from the
+    // vector itself, while a push of a bar that lies in it, with room
+    // reserved, is well defined.
+    for_each_run(source.size(), [&](std::uint64_t first, std::uint64_t end) {
+        for (std::uint64_t i = first; i < end; ++i) bars.push_back(source[i]);
+    });
+}
+
 // ---- Sort and sanity check --------------------------------------------------
 
 namespace {
@@ -244,14 +264,25 @@ namespace {
 constexpr auto opens_earlier = [](const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() < b.open_time(); };
 constexpr auto opens_later = [](const OhlcvBar& a, const OhlcvBar& b) { return a.open_time() > b.open_time(); };
 
+// Whether `in_pair(a, b)` holds for every two neighbours, scanned in runs.
+template <class InPair>
+bool every_neighbour(std::span<const OhlcvBar> bars, InPair in_pair) {
+    bool holds = true;
+    for_each_run(bars.size() > 1 ? bars.size() - 1 : 0, [&](std::uint64_t first, std::uint64_t end) {
+        for (std::uint64_t i = first; i < end && holds; ++i) holds = in_pair(bars[i], bars[i + 1]);
+        return holds;
+    });
+    return holds;
+}
+
 template <class InOrder>
 SortWork sort_work_in(std::span<const OhlcvBar> bars, InOrder in_order) {
-    if (std::is_sorted(bars.begin(), bars.end(), in_order)) return SortWork::none;
+    if (every_neighbour(bars, [in_order](const OhlcvBar& a, const OhlcvBar& b) { return !in_order(b, a); })) {
+        return SortWork::none;
+    }
     // Strictly the other way round: reversing is exact and linear.
     const bool strictly_opposite =
-        std::adjacent_find(bars.begin(), bars.end(), [in_order](const OhlcvBar& a, const OhlcvBar& b) {
-            return !in_order(b, a);
-        }) == bars.end();
+        every_neighbour(bars, [in_order](const OhlcvBar& a, const OhlcvBar& b) { return in_order(b, a); });
     return strictly_opposite ? SortWork::reverse : SortWork::full;
 }
 
@@ -302,6 +333,7 @@ std::optional<std::string> sanity_check_bars(std::span<const OhlcvBar> bars) {
     if (bars.empty()) return std::string("ohlcv is empty");
     std::vector<const char*> problems;
     for (std::size_t i = 0; i < bars.size(); ++i) {
+        if (i % interrupt_poll_interval == 0 && i > 0) check_interrupt();
         const OhlcvBar& bar = bars[i];
         const OptionalInstant open_time = bar.open_time();
         const OptionalInstant close_time = bar.close_time();
@@ -644,7 +676,7 @@ std::vector<OhlcvBar> Ohlcv::slice(std::uint64_t start, std::uint64_t end) const
         fatal("range end index " + std::to_string(end) + " out of range for slice of length " +
               std::to_string(bars_.size()));
     }
-    return {bars_.begin() + static_cast<std::ptrdiff_t>(start), bars_.begin() + static_cast<std::ptrdiff_t>(end)};
+    return copy_bars(std::span<const OhlcvBar>(bars_).subspan(start, end - start));
 }
 
 std::unique_ptr<OhlcvReader> Ohlcv::into_box() && { return std::make_unique<Ohlcv>(std::move(*this)); }
@@ -658,19 +690,35 @@ std::vector<double> Ohlcv::low() const { return price_column(bars_, &OhlcvBar::l
 std::vector<double> Ohlcv::close() const { return price_column(bars_, &OhlcvBar::close); }
 std::vector<double> Ohlcv::volume() const { return price_column(bars_, &OhlcvBar::volume); }
 
+namespace {
+
+// The first index whose bar `matches`, scanned in runs.
+template <class Matches>
+std::optional<std::uint64_t> find_bar(std::span<const OhlcvBar> bars, Matches matches) {
+    std::optional<std::uint64_t> found;
+    for_each_run(bars.size(), [&](std::uint64_t first, std::uint64_t end) {
+        for (std::uint64_t i = first; i < end; ++i) {
+            if (matches(bars[i])) {
+                found = i;
+                return false;
+            }
+        }
+        return true;
+    });
+    return found;
+}
+
+} // namespace
+
 std::optional<std::uint64_t> Ohlcv::find_open_time_eq(Instant time) const {
-    for (std::size_t i = 0; i < bars_.size(); ++i) {
-        if (bars_[i].open_time() == time) return i;
-    }
-    return std::nullopt;
+    return find_bar(bars_, [time](const OhlcvBar& bar) { return bar.open_time() == time; });
 }
 
 std::optional<std::uint64_t> Ohlcv::find_open_time_geq(Instant time) const {
-    for (std::size_t i = 0; i < bars_.size(); ++i) {
-        const OptionalInstant open_time = bars_[i].open_time();
-        if (open_time && *open_time >= time) return i;
-    }
-    return std::nullopt;
+    return find_bar(bars_, [time](const OhlcvBar& bar) {
+        const OptionalInstant open_time = bar.open_time();
+        return open_time && *open_time >= time;
+    });
 }
 
 Ohlcv Ohlcv::head(std::uint64_t count) const {
@@ -698,7 +746,11 @@ Ohlcv Ohlcv::slice_with_step(std::int64_t start, std::int64_t stop, std::int64_t
     if (end > first) {
         const std::int64_t count = (end - first - 1) / step + 1;
         selected.reserve(static_cast<std::size_t>(count));
-        for (std::int64_t k = 0; k < count; ++k) selected.push_back(bars_[static_cast<std::size_t>(first + k * step)]);
+        for_each_run(static_cast<std::uint64_t>(count), [&](std::uint64_t from, std::uint64_t to) {
+            for (std::uint64_t k = from; k < to; ++k) {
+                selected.push_back(bars_[static_cast<std::size_t>(first) + k * static_cast<std::size_t>(step)]);
+            }
+        });
     }
     return Ohlcv(std::move(selected), timeframe_);
 }
@@ -731,7 +783,34 @@ Ohlcv Ohlcv::resample(Timeframe timeframe, bool align_utc) const {
     return Ohlcv(resample_by_duration(bars_, timeframe_duration_or_fatal(timeframe)), timeframe);
 }
 
-void Ohlcv::reverse() noexcept { std::reverse(bars_.begin(), bars_.end()); }
+void Ohlcv::reverse() {
+    // The pairs std::reverse swaps, from the ends inwards, in runs with Ctrl-C
+    // checks between them. Stopped part-way, it swaps back the pairs it
+    // swapped, which takes no longer than swapping them did.
+    if (bars_.empty()) return;
+    const std::size_t last = bars_.size() - 1;
+    std::size_t swapped = 0;
+    try {
+        for_each_run(bars_.size() / 2, [&](std::uint64_t first, std::uint64_t end) {
+            for (std::uint64_t i = first; i < end; ++i) std::swap(bars_[i], bars_[last - i]);
+            swapped = end;
+        });
+    } catch (...) {
+        for (std::size_t i = 0; i < swapped; ++i) std::swap(bars_[i], bars_[last - i]);
+        throw;
+    }
+}
+
+void Ohlcv::append_in_room(std::span<const OhlcvBar> bars) {
+    if (bars.size() > room()) fatal("bars appended in place need room for them");
+    const std::size_t kept = bars_.size();
+    try {
+        append_bars(bars_, bars);
+    } catch (...) {
+        bars_.erase(bars_.begin() + static_cast<std::ptrdiff_t>(kept), bars_.end());
+        throw;
+    }
+}
 
 std::optional<OhlcvBar> Ohlcv::pop() noexcept {
     if (bars_.empty()) return std::nullopt;

@@ -149,6 +149,18 @@ struct OhlcvColumnViews {
 std::vector<OhlcvBar> bars_from_column_views(const OhlcvColumnViews& columns,
                                              const std::function<OhlcvColumnViews()>& between_runs = {});
 
+// ---- Copies -----------------------------------------------------------------
+//
+// Long copies and scans go in runs of bars with a Ctrl-C check between them
+// (see for_each_run): a caller that holds a series' lock lets the signal
+// handlers read the series meanwhile and refuses them any change.
+
+// A copy of the bars.
+std::vector<OhlcvBar> copy_bars(std::span<const OhlcvBar> bars);
+// Appends copies of `source` to `bars`, which has room for them (reserved):
+// so `source` may lie in `bars` itself.
+void append_bars(std::vector<OhlcvBar>& bars, std::span<const OhlcvBar> source);
+
 // ---- Sort and sanity check --------------------------------------------------
 
 // In place by open time alone (None first when ascending, last when
@@ -216,7 +228,7 @@ public:
     std::optional<OhlcvBar> bar_signed(std::int32_t index) const override;
     Timeframe timeframe() const override { return timeframe_; }
     std::vector<OhlcvBar> slice(std::uint64_t start, std::uint64_t end) const override;
-    std::vector<OhlcvBar> bars() const override { return bars_; }
+    std::vector<OhlcvBar> bars() const override { return copy_bars(bars_); }
     std::unique_ptr<OhlcvReader> into_box() && override;
     std::unique_ptr<OhlcvReader> clone_box() const override;
     OhlcvReaderForm as_any() const noexcept override { return this; }
@@ -260,10 +272,17 @@ public:
     void set_timeframe(Timeframe timeframe) noexcept { timeframe_ = timeframe; }
     void push(const OhlcvBar& bar) { bars_.push_back(bar); }
     void push_many(std::span<const OhlcvBar> bars) { bars_.insert(bars_.end(), bars.begin(), bars.end()); }
+    // The number of bars that can be appended without moving the others.
+    std::size_t room() const noexcept { return bars_.capacity() - bars_.size(); }
+    // Appends `bars`, which must fit the room (they may be this record's own),
+    // with Ctrl-C checks as it goes; an append stopped part-way (a check that
+    // threw) leaves the record as it was.
+    void append_in_room(std::span<const OhlcvBar> bars);
     void sort(bool ascending) noexcept { sort_bars(bars_, ascending); }
     // Hands the bars over for `bars`, which takes this record's bars.
     void swap_bars(std::vector<OhlcvBar>& bars) noexcept { bars_.swap(bars); }
-    void reverse() noexcept;
+    // Stopped by Ctrl-C, leaves the record as it was.
+    void reverse();
     void clear() noexcept { bars_.clear(); }
     std::optional<OhlcvBar> pop() noexcept;
     std::optional<OhlcvBar> shift() noexcept;

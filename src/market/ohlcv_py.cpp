@@ -55,7 +55,9 @@ ArcOhlcv make_series() { return ArcOhlcv(); }
 std::uint64_t length(const ArcOhlcv& series) { return series.len(); }
 std::optional<OhlcvBar> item(const ArcOhlcv& series, BarIndex index) { return series.bar_signed(index.value); }
 
-ArcOhlcv from_bars(std::vector<OhlcvBar> bars) { return ArcOhlcv(Ohlcv(std::move(bars))); }
+// The converted bars are taken by reference, and moved or read where they
+// lie: a copy of millions of bars would be a pause with no Ctrl-C check.
+ArcOhlcv from_bars(std::vector<OhlcvBar>& bars) { return ArcOhlcv(Ohlcv(std::move(bars))); }
 
 // Python's own slice resolution; a positive step takes every step-th bar, as
 // list slicing does.
@@ -101,7 +103,7 @@ void clear(ArcOhlcv& series) { series.clear(); }
 std::optional<OhlcvBar> pop(ArcOhlcv& series) { return series.pop(); }
 std::optional<OhlcvBar> shift(ArcOhlcv& series) { return series.shift(); }
 void push(ArcOhlcv& series, OhlcvBar bar) { series.push(bar); }
-void push_many(ArcOhlcv& series, std::vector<OhlcvBar> bars) { series.push_many(bars); }
+void push_many(ArcOhlcv& series, const std::vector<OhlcvBar>& bars) { series.push_many(bars); }
 
 std::tuple<bool, std::optional<std::string>> sanity_check(const ArcOhlcv& series) {
     std::optional<std::string> report = series.sanity_check();

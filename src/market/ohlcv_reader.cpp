@@ -306,46 +306,76 @@ void ArcOhlcv::push(const OhlcvBar& bar) {
     change_or_leave([&bar](Ohlcv& record) { record.push(bar); });
 }
 
+// Appending checks for Ctrl-C between runs of bars, and one that is stopped
+// leaves the series as it was. Bars that fit the room the series has are
+// appended in place under the exclusive lock: the signal handlers can then
+// neither read nor change this series. Bars that do not fit go, with the
+// series' own, into new room as large as the vector's own growth would make,
+// under the shared lock (the handlers may read the series), and the new bars
+// replace the old ones.
+template <class WithSource>
+void ArcOhlcv::append(std::uint64_t count, WithSource&& with_source) {
+    std::vector<OhlcvBar> grown;
+    std::uint64_t changes_seen = 0;
+    const bool fits = read([&](const Ohlcv& record) {
+        if (count <= record.room()) return true;
+        const std::span<const OhlcvBar> kept = record.view();
+        grown.reserve(kept.size() + std::max<std::size_t>(kept.size(), count)); // as the vector itself grows
+        advise_huge_pages(grown.data(), grown.capacity() * sizeof(OhlcvBar));
+        append_bars(grown, kept);
+        with_source(record, [&](std::span<const OhlcvBar> source) { append_bars(grown, source); });
+        changes_seen = series_->changes;
+        return false;
+    });
+    change_or_leave([&](Ohlcv& record) {
+        if (fits) {
+            with_source(std::as_const(record), [&](std::span<const OhlcvBar> source) { record.append_in_room(source); });
+            return;
+        }
+        if (series_->changes != changes_seen + 1) fatal("bar series changed while bars were appended to it");
+        record.swap_bars(grown);
+    });
+}
+
 void ArcOhlcv::push_many(std::span<const OhlcvBar> bars) {
-    change_or_leave([bars](Ohlcv& record) { record.push_many(bars); });
+    append(bars.size(), [bars](const Ohlcv&, auto&& use) { use(bars); });
 }
 
 void ArcOhlcv::extend(const OhlcvReader& other) {
-    // The copy is complete, and the other series' lock released, before this
-    // series' exclusive lock is taken: the other may be this very series.
-    const std::vector<OhlcvBar> copies = other.bars();
-    change_or_leave([&copies](Ohlcv& record) { record.push_many(copies); });
+    // The other series may be this very one, whose lock the append already
+    // holds: its bars are then the record's own (the ones it had before).
+    const OhlcvReaderForm form = other.as_any();
+    const ArcOhlcv* const* shared = std::get_if<const ArcOhlcv*>(&form);
+    const bool same_series = shared != nullptr && (*shared)->shares_series_with(*this);
+    const std::uint64_t count = other.len();
+    append(count, [&](const Ohlcv& record, auto&& use) {
+        if (same_series) {
+            use(record.view().first(count));
+        } else {
+            other.visit_bars([&](std::span<const OhlcvBar> bars) {
+                if (bars.size() != count) fatal("bar series changed while bars were appended from it");
+                use(bars);
+            });
+        }
+    });
 }
 
 void ArcOhlcv::sort(bool ascending) {
     // A full sort works on a copy, with the lock free: it polls for Ctrl-C,
     // which runs signal handlers that may read or change the series, and one
     // that is stopped leaves the series as it was. The sorted copy replaces the
-    // bars only when nothing changed the series meanwhile.
+    // bars only when nothing changed the series meanwhile. The scan for the
+    // work needed and the copy are checked too, under the shared lock.
     std::vector<OhlcvBar> bars;
     std::uint64_t changes_seen = 0;
     const SortWork work = read([&](const Ohlcv& record) {
         const SortWork needed = sort_work(record.view(), ascending);
-        if (needed == SortWork::full) {
-            // Copying millions of bars takes a while too: Ctrl-C is checked
-            // between pieces of the copy.
-            const std::span<const OhlcvBar> view = record.view();
-            bars.reserve(view.size());
-            advise_huge_pages(bars.data(), view.size() * sizeof(OhlcvBar));
-            for (std::size_t first = 0; first < view.size(); first += interrupt_poll_interval) {
-                if (first > 0) check_interrupt();
-                const std::size_t count = std::min<std::size_t>(interrupt_poll_interval, view.size() - first);
-                bars.insert(bars.end(), view.begin() + first, view.begin() + first + count);
-            }
-            changes_seen = series_->changes;
-        }
+        if (needed == SortWork::full) bars = copy_bars(record.view());
+        changes_seen = series_->changes;
         return needed;
     });
     if (work == SortWork::none) return;
-    if (work == SortWork::reverse) {
-        change([](Ohlcv& record) { record.reverse(); });
-        return;
-    }
+    if (work == SortWork::reverse) return reverse();
     sort_bars_fully(bars, ascending);
     change_or_leave([&](Ohlcv& record) {
         if (series_->changes != changes_seen + 1) fatal("bar series changed while it was being sorted");
@@ -354,7 +384,9 @@ void ArcOhlcv::sort(bool ascending) {
 }
 
 void ArcOhlcv::reverse() {
-    change([](Ohlcv& record) { record.reverse(); });
+    // In place under the exclusive lock, as an append in place: the signal
+    // handlers of its Ctrl-C checks can neither read nor change the series.
+    change_or_leave([](Ohlcv& record) { record.reverse(); });
 }
 
 void ArcOhlcv::clear() {

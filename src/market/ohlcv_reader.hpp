@@ -111,15 +111,18 @@ protected:
 //
 // Every operation takes the series' lock once, reads under the shared lock,
 // changes under the exclusive one, and releases it before returning. The only
-// calls out while it holds the lock are the Ctrl-C checks of a long resample
-// (and of the loops that read the bars in place, a backtest run): the signal
-// handlers they run may read the series, and a change they try is refused
-// rather than left waiting for a lock that cannot be released meanwhile.
+// calls out while it holds the lock are the Ctrl-C checks of long reads (a
+// resample, a copy, the loops that read the bars in place, a backtest run) and
+// of an append in place or a reverse: the signal handlers they run may read the
+// series under a shared lock, and a change they try, or any access under the
+// exclusive lock, is refused rather than left waiting for a lock that cannot be
+// released meanwhile.
 //
 // Poisoning: every change either completes or leaves the series as it was
-// (appending grows the vector with the strong guarantee, sorting works on a
-// copy, and reversing, popping and clearing cannot fail), so no failure can
-// leave a half-changed series behind; a failed append (MemoryError) leaves the
+// (appending grows the vector with the strong guarantee or takes back what it
+// appended, reversing swaps back what it swapped, sorting works on a copy, and
+// popping and clearing cannot fail), so no failure can leave a half-changed
+// series behind; a failed or stopped change (MemoryError, Ctrl-C) leaves the
 // series as it was and usable. Should an error ever escape another change
 // regardless, the series is marked poisoned for good, and every later
 // operation through any handle is a fatal error reporting the poisoned lock,
@@ -171,8 +174,8 @@ public:
     void set_timeframe(Timeframe timeframe);
     void push(const OhlcvBar& bar);
     void push_many(std::span<const OhlcvBar> bars);
-    // Copies the other series' bars first, under its own shared lock, and only
-    // then appends them, so extending a series by a handle on itself doubles it.
+    // Appends copies of the other series' bars, as they were when the call
+    // began: extending a series by a handle on itself doubles it.
     void extend(const OhlcvReader& other);
     void sort(bool ascending);
     void reverse();
@@ -188,13 +191,19 @@ private:
     decltype(auto) read(Read&& read_record) const;
     template <class Change>
     decltype(auto) change(Change&& change_record);
-    // A change that either completes or fails before it touches the record:
+    // A change that either completes or leaves the record as it was:
     // appending bars (the vector's growth gives the strong guarantee, so a
-    // MemoryError leaves the bars as they were) and handing over sorted bars.
+    // MemoryError leaves the bars as they were, and an append in place takes
+    // back what it appended), reversing and handing over new bars.
     // A failure leaves the series readable through every handle instead of
     // poisoning it.
     template <class Change>
     void change_or_leave(Change&& change_record);
+    // Appends `count` bars, which `with_source(record, use)` hands to
+    // `use(span)` under whatever read of them it needs; `record` is this
+    // series' own, under its lock.
+    template <class WithSource>
+    void append(std::uint64_t count, WithSource&& with_source);
 
     std::shared_ptr<SharedSeries> series_;
 };

@@ -565,14 +565,15 @@ PandasModules import_pandas() {
 }
 
 void learn_time_dtype(PandasModules& modules) {
-    py::Ref sample = py::Ref::steal(PyList_New(1));
-    PyObject* instant = py::instant_to_python(utc(2000, 1, 1));
-    if (!sample || instant == nullptr) {
-        Py_XDECREF(instant);
+    // The datetime first: making it can run Python code (a collection),
+    // which must not find the list with its slot still empty.
+    py::Ref instant = py::Ref::steal(py::instant_to_python(utc(2000, 1, 1)));
+    py::Ref sample = instant ? py::Ref::steal(PyList_New(1)) : py::Ref();
+    if (!sample) {
         PyErr_Clear();
         return;
     }
-    PyList_SetItem(sample.get(), 0, instant);
+    PyList_SetItem(sample.get(), 0, instant.release());
     py::Ref series_class = attribute_or_null(modules.pandas.get(), "Series");
     py::Ref inferred =
         series_class ? py::Ref::steal(PyObject_CallFunctionObjArgs(series_class.get(), sample.get(), nullptr)) : py::Ref();
@@ -603,19 +604,28 @@ bool within_array_years(const Instant& instant) {
     return earliest <= instant && instant < latest;
 }
 
+// Where the elements of a one-dimensional NumPy array of `length` elements
+// lie, side by side. The pointer comes from NumPy's own array type only:
+// numpy.empty may have been replaced by something that hands out another (and
+// keeps it, to resize it while the array is filled).
+template <class T>
+T* array_data(PyObject* array, std::uint64_t length) {
+    py::ArrayInterface interface;
+    if (!py::numpy_array_interface(array, interface) || static_cast<std::uint64_t>(interface.size) != length ||
+        interface.stride) {
+        fatal("numpy.empty made no NumPy array of the length asked for");
+    }
+    return reinterpret_cast<T*>(interface.data);
+}
+
 // A new one-dimensional NumPy array of `length` elements of `dtype`, and where
-// its elements lie. The pointer comes from NumPy's own array type only:
-// numpy.empty may have been replaced by something that hands out another.
+// its elements lie.
 template <class T>
 std::pair<py::Ref, T*> new_array(const PandasModules& modules, std::uint64_t length, const char* dtype) {
     py::Ref array = py::Ref::steal(py::check(
         PyObject_CallMethod(modules.numpy.get(), "empty", "Ks", static_cast<unsigned long long>(length), dtype)));
-    py::ArrayInterface interface;
-    if (!py::numpy_array_interface(array.get(), interface) || static_cast<std::uint64_t>(interface.size) != length ||
-        interface.stride) {
-        fatal("numpy.empty made no NumPy array of the length asked for");
-    }
-    return {std::move(array), reinterpret_cast<T*>(interface.data)};
+    T* data = array_data<T>(array.get(), length);
+    return {std::move(array), data};
 }
 
 // A time column as pandas' own datetime array of the inferred unit and zone.
@@ -632,7 +642,8 @@ py::Ref time_array(const PandasModules& modules, const py::Ref& counts) {
 // Every column of the series in one pass under the read lock: the prices into
 // the rows of one float64 block (the layout a frame keeps them in), each time
 // column into datetime counts when an array can stand for the list, else into
-// instants for the list.
+// instants for the list. The pass goes in runs of bars with a Ctrl-C check
+// between them, after which the arrays are looked at anew.
 struct FrameColumns {
     py::Ref price_block; // 5 rows: open, high, low, close, volume
     std::array<py::Ref, 2> time_counts;
@@ -643,27 +654,27 @@ struct FrameColumns {
 std::optional<FrameColumns> read_frame_columns(const PandasModules& modules, const ArcOhlcv& series) {
     const std::uint64_t count = series.len();
     FrameColumns columns;
-    // A plain variable, not a structured binding: the lambda below captures it
-    // (clang before 16 cannot capture a structured binding).
-    auto [block, block_data] = new_array<double>(modules, 5 * count, "float64");
+    // Plain variables, not a structured binding: the lambdas below capture
+    // them (clang before 16 cannot capture a structured binding).
+    auto made_block = new_array<double>(modules, 5 * count, "float64");
+    const py::Ref block = std::move(made_block.first);
+    double* prices = made_block.second;
     columns.price_block = py::Ref::steal(
         py::check(PyObject_CallMethod(block.get(), "reshape", "iK", 5, static_cast<unsigned long long>(count))));
-    double* const prices = block_data;
     std::array<std::int64_t*, 2> counts{};
     for (std::size_t c = 0; c < 2; ++c) {
         auto [array, data] = new_array<std::int64_t>(modules, count, "int64");
         columns.time_counts[c] = std::move(array);
         counts[c] = data;
     }
+    const auto view_arrays = [&] {
+        prices = array_data<double>(block.get(), 5 * count);
+        for (std::size_t c = 0; c < 2; ++c) counts[c] = array_data<std::int64_t>(columns.time_counts[c].get(), count);
+    };
     bool consistent = false;
     series.visit_bars([&](std::span<const OhlcvBar> bars) {
         if (bars.size() != count) return; // changed since it was measured
         consistent = true;
-        double* open = prices;
-        double* high = open + count;
-        double* low = high + count;
-        double* close = low + count;
-        double* volume = close + count;
         // Python datetimes hold microseconds: the nanoseconds below them go,
         // as they do when a datetime is made.
         const std::int64_t per_second = modules.time_counts_per_second;
@@ -678,31 +689,42 @@ std::optional<FrameColumns> read_frame_columns(const PandasModules& modules, con
         std::array<bool, 2> all_within{true, true};
         // One pass over the bars; the rare columns that need the list are
         // read again below.
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            const OhlcvBar& bar = bars[i];
-            open[i] = bar.open;
-            high[i] = bar.high;
-            low[i] = bar.low;
-            close[i] = bar.close;
-            volume[i] = bar.volume;
-            const OptionalInstant open_time = bar.open_time();
-            const OptionalInstant close_time = bar.close_time();
-            counts[0][i] = count_of(open_time);
-            counts[1][i] = count_of(close_time);
-            if (open_time) {
-                any_time[0] = true;
-                all_within[0] = all_within[0] && within_array_years(*open_time);
+        for_each_run(bars.size(), [&](std::uint64_t first, std::uint64_t end) {
+            if (first > 0) view_arrays(); // the signal handlers ran
+            double* open = prices;
+            double* high = open + count;
+            double* low = high + count;
+            double* close = low + count;
+            double* volume = close + count;
+            for (std::uint64_t i = first; i < end; ++i) {
+                const OhlcvBar& bar = bars[i];
+                open[i] = bar.open;
+                high[i] = bar.high;
+                low[i] = bar.low;
+                close[i] = bar.close;
+                volume[i] = bar.volume;
+                const OptionalInstant open_time = bar.open_time();
+                const OptionalInstant close_time = bar.close_time();
+                counts[0][i] = count_of(open_time);
+                counts[1][i] = count_of(close_time);
+                if (open_time) {
+                    any_time[0] = true;
+                    all_within[0] = all_within[0] && within_array_years(*open_time);
+                }
+                if (close_time) {
+                    any_time[1] = true;
+                    all_within[1] = all_within[1] && within_array_years(*close_time);
+                }
             }
-            if (close_time) {
-                any_time[1] = true;
-                all_within[1] = all_within[1] && within_array_years(*close_time);
-            }
-        }
+        });
         for (std::size_t c = 0; c < 2; ++c) {
             columns.times_as_array[c] = modules.time_dtype && any_time[c] && all_within[c];
             if (columns.times_as_array[c]) continue;
-            columns.time_lists[c].reserve(bars.size());
-            for (const OhlcvBar& bar : bars) columns.time_lists[c].push_back(c == 0 ? bar.open_time() : bar.close_time());
+            std::vector<OptionalInstant>& list = columns.time_lists[c];
+            list.reserve(bars.size());
+            for_each_run(bars.size(), [&](std::uint64_t first, std::uint64_t end) {
+                for (std::uint64_t i = first; i < end; ++i) list.push_back(c == 0 ? bars[i].open_time() : bars[i].close_time());
+            });
         }
     });
     if (!consistent) return std::nullopt;

@@ -53,23 +53,29 @@ bool convert_bool(PyObject* object, bool& out) {
     return false;
 }
 
-bool read_float_list(PyObject* object, std::vector<double>& out) {
-    if (!PyList_CheckExact(object)) return false;
-    const Py_ssize_t size = PyList_Size(object);
+QuickRead read_float_list(PyObject* object, std::vector<double>& out) {
+    if (!PyList_CheckExact(object)) return QuickRead::not_this_kind;
+    Py_ssize_t size = PyList_Size(object);
     // Room without zeroing it first: every element is written once below.
     out.clear();
     out.reserve(static_cast<std::size_t>(size));
+    std::uint32_t countdown = interrupt_poll_interval;
     for (Py_ssize_t i = 0; i < size; ++i) {
         PyObject* item = PyList_GetItem(object, i);
         if (!PyFloat_CheckExact(item)) {
             // Other items may run Python code when converted: the general
             // conversion takes over from the start.
             out.clear();
-            return false;
+            return QuickRead::not_this_kind;
         }
         out.push_back(PyFloat_AsDouble(item));
+        if (--countdown == 0) {
+            countdown = interrupt_poll_interval;
+            if (PyErr_CheckSignals() != 0) return QuickRead::failed;
+            size = PyList_Size(object);
+        }
     }
-    return true;
+    return QuickRead::done;
 }
 
 namespace {
@@ -157,20 +163,45 @@ bool view_numeric_array(PyObject* object, NumericArrayView& out) {
     return true;
 }
 
-bool read_numeric_array(PyObject* object, std::vector<double>& out) {
+namespace {
+
+// Views an array again after Python code ran, which may have resized it (its
+// data moved) or made it unreadable (its dtype or shape set anew).
+void look_again(PyObject* array, NumericArrayView& view, std::optional<std::size_t> size = std::nullopt) {
+    if (!view_numeric_array(array, view) || (size && view.size != *size)) {
+        fatal("a source array changed its type or shape during the call");
+    }
+}
+
+} // namespace
+
+QuickRead read_numeric_array(PyObject* object, std::vector<double>& out) {
     NumericArrayView view;
-    if (!view_numeric_array(object, view)) return false;
+    if (!view_numeric_array(object, view)) return QuickRead::not_this_kind;
     out.clear();
     out.reserve(view.size);
-    for (std::size_t i = 0; i < view.size; ++i) out.push_back(view.at(i));
-    return true;
+    const Ref array = Ref::borrow(object);
+    try {
+        const std::size_t size = view.size;
+        for_each_run(size, [&](std::uint64_t first, std::uint64_t end) {
+            if (first > 0) look_again(array.get(), view, size);
+            for (std::uint64_t i = first; i < end; ++i) out.push_back(view.at(i));
+        });
+    } catch (const PythonErrorSet&) {
+        return QuickRead::failed;
+    }
+    return QuickRead::done;
 }
 
 bool FromPython<FloatColumn>::convert(PyObject* object, FloatColumn& out) {
     // The checks and their order are those of std::vector<double>.
     if (!check_list_argument(object)) return false;
     out.array_ = Ref();
-    if (read_float_list(object, out.items_.values())) return true;
+    switch (read_float_list(object, out.items_.values())) {
+    case QuickRead::done: return true;
+    case QuickRead::failed: return false;
+    case QuickRead::not_this_kind: break;
+    }
     NumericArrayView view;
     if (view_numeric_array(object, view)) {
         out.items_ = {};
@@ -182,11 +213,7 @@ bool FromPython<FloatColumn>::convert(PyObject* object, FloatColumn& out) {
 
 void FloatColumn::load_block() {
     if (!array_) return;
-    if (!view_numeric_array(array_.get(), view_)) {
-        // Only Python code run during the call can have made the array
-        // unreadable (its dtype or shape set anew).
-        fatal("a source array changed its type or shape during the call");
-    }
+    look_again(array_.get(), view_);
     plain_ = view_.kind == NumericArrayView::Kind::float64 && view_.stride == sizeof(double);
 }
 

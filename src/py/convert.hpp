@@ -14,6 +14,7 @@
 #include "py/ref.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -227,11 +228,22 @@ struct NumericArrayView {
     }
 };
 bool view_numeric_array(PyObject* object, NumericArrayView& out);
-// The same array's values copied in one piece.
-bool read_numeric_array(PyObject* object, std::vector<double>& out);
-// An exact list of exact floats, read without the iterator protocol; false for
-// anything else (nothing read, no error set).
-bool read_float_list(PyObject* object, std::vector<double>& out);
+
+// How a read that only some sequences allow went.
+enum class QuickRead : std::uint8_t {
+    done,
+    not_this_kind, // nothing read, no error set: the general conversion is the one to use
+    failed,        // the Python error is set (a Ctrl-C check raised)
+};
+// The same array's values copied, in runs with a Ctrl-C check between them.
+// The signal handlers may resize the array: it is looked at anew after them,
+// and one that changed its type or shape is a fatal error.
+QuickRead read_numeric_array(PyObject* object, std::vector<double>& out);
+// An exact list of exact floats, read without the iterator protocol, with a
+// Ctrl-C check now and then; a list that the signal handlers changed is read
+// on as it stands, and an item that is no exact float (at any point) hands
+// over to the general conversion from the start.
+QuickRead read_float_list(PyObject* object, std::vector<double>& out);
 
 // Whether `object` is taken as a list: any sequence but a str. Otherwise sets
 // the TypeError that says why.
@@ -256,17 +268,21 @@ bool convert_items_up_to(PyObject* object, std::vector<T>& out, std::size_t limi
     Ref iterator = Ref::steal(PyObject_GetIter(object));
     if (!iterator) return false;
     std::uint32_t countdown = interrupt_poll_interval;
-    while (out.size() < limit) {
-        PyObject* raw_item = PyIter_Next(iterator.get());
-        if (raw_item == nullptr) break;
-        Ref item = Ref::steal(raw_item);
-        T value{};
-        if (!convert_item(item.get(), value)) return false;
-        out.push_back(std::move(value));
-        if (--countdown == 0) {
-            countdown = interrupt_poll_interval;
-            if (PyErr_CheckSignals() != 0) return false;
+    try {
+        while (out.size() < limit) {
+            PyObject* raw_item = PyIter_Next(iterator.get());
+            if (raw_item == nullptr) break;
+            Ref item = Ref::steal(raw_item);
+            T value{};
+            if (!convert_item(item.get(), value)) return false;
+            emplace_back_checked(out, std::move(value));
+            if (--countdown == 0) {
+                countdown = interrupt_poll_interval;
+                check_interrupt();
+            }
         }
+    } catch (const PythonErrorSet&) {
+        return false;
     }
     return !PyErr_Occurred();
 }
@@ -292,7 +308,9 @@ template <class T, class ConvertItem>
 bool convert_sequence(PyObject* object, std::vector<T>& out, ConvertItem&& convert_item) {
     if (!check_list_argument(object)) return false;
     if constexpr (std::is_same_v<T, double>) {
-        if (read_float_list(object, out) || read_numeric_array(object, out)) return true;
+        QuickRead read = read_float_list(object, out);
+        if (read == QuickRead::not_this_kind) read = read_numeric_array(object, out);
+        if (read != QuickRead::not_this_kind) return read == QuickRead::done;
     }
     return convert_items(object, out, std::forward<ConvertItem>(convert_item));
 }
@@ -480,37 +498,47 @@ struct ToPython<std::optional<T>> {
 };
 template <class T>
 struct ToPython<std::vector<T>> {
+    // A long list checks for Ctrl-C as it is filled: making millions of
+    // objects (datetimes above all) takes seconds.
     template <class Values>
     static PyObject* convert(Values&& values) {
-        Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
-        if (!list) return nullptr;
+        ListUnderConstruction list(static_cast<Py_ssize_t>(values.size()));
+        if (!list.made()) return nullptr;
         Py_ssize_t index = 0;
+        std::uint32_t countdown = interrupt_poll_interval;
         for (auto& value : values) {
             PyObject* item = ToPython<T>::convert(std::move(value));
             if (item == nullptr) return nullptr;
-            PyList_SetItem(list.get(), index++, item); // steals the item
+            list.set(index++, item);
+            if (--countdown == 0) {
+                countdown = interrupt_poll_interval;
+                if (PyErr_CheckSignals() != 0) return nullptr;
+            }
         }
-        return list.release();
+        return list.finish().release();
     }
     static PythonType python_type() { return list_type(ToPython<T>::python_type()); }
 };
 template <class... T>
 struct ToPython<std::tuple<T...>> {
+    // Every item is made before the tuple: making one can run Python code (a
+    // collection's finalizers), which must not find the tuple with a slot
+    // still empty. Filling it runs none.
     static PyObject* convert(std::tuple<T...>&& values) {
-        Ref tuple = Ref::steal(PyTuple_New(sizeof...(T)));
-        if (!tuple) return nullptr;
+        std::array<Ref, sizeof...(T)> items;
         bool ok = true;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-            ((ok = ok && set_item(tuple.get(), I, ToPython<T>::convert(std::move(std::get<I>(values))))), ...);
+            ((ok = ok && (items[I] = Ref::steal(ToPython<T>::convert(std::move(std::get<I>(values)))))), ...);
         }(std::index_sequence_for<T...>{});
-        return ok ? tuple.release() : nullptr;
+        if (!ok) return nullptr;
+        PyObject* tuple = PyTuple_New(sizeof...(T));
+        if (tuple == nullptr) return nullptr;
+        for (std::size_t i = 0; i < sizeof...(T); ++i) {
+            PyTuple_SetItem(tuple, static_cast<Py_ssize_t>(i), items[i].release()); // steals the item
+        }
+        return tuple;
     }
     static PythonType python_type() { return generic_type("tuple", {ToPython<T>::python_type()...}, {}); }
-    static bool set_item(PyObject* tuple, std::size_t index, PyObject* item) {
-        if (item == nullptr) return false;
-        PyTuple_SetItem(tuple, static_cast<Py_ssize_t>(index), item); // steals the item
-        return true;
-    }
 };
 template <class A, class B>
 struct ToPython<std::pair<A, B>> {

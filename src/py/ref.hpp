@@ -45,11 +45,41 @@ private:
     PyObject* object_ = nullptr;
 };
 
+// A new list whose slots are filled one by one while Python code may run in
+// between: making an item can start a collection (finalizers, callbacks), and
+// a long fill checks for Ctrl-C, which runs the signal handlers. A slot not yet
+// filled is null, which no Python code may ever read, and such code can reach
+// any object the collector tracks (gc.get_objects()). So the list is made
+// untracked and only tracked once full; until then nothing but its builder
+// refers to it. Costs nothing per item. Dropped unfinished, it releases the
+// items it holds.
+class ListUnderConstruction {
+public:
+    ListUnderConstruction() = default;
+    // Null (made() false, the Python error set) when the list cannot be made.
+    explicit ListUnderConstruction(Py_ssize_t size) : list_(Ref::steal(PyList_New(size))) {
+        if (list_) PyObject_GC_UnTrack(list_.get());
+    }
+    bool made() const noexcept { return static_cast<bool>(list_); }
+    // Puts `item`, a new reference that the list takes over, into slot `index`.
+    void set(Py_ssize_t index, PyObject* item) noexcept { PyList_SetItem(list_.get(), index, item); }
+    // The list, tracked again; every slot must have been set.
+    Ref finish() noexcept {
+        PyObject_GC_Track(list_.get());
+        return std::move(list_);
+    }
+
+private:
+    Ref list_;
+};
+
 // Holds the cyclic garbage collector off for its scope. A collection can
 // start at any allocation of a tracked object (a tuple, a dict) and runs
 // finalizers and callbacks: Python code, which may free memory the scope
 // reads in place (resize a NumPy array). Within the scope no allocation runs
-// any.
+// any. No Python code may run within it either (no Ctrl-C check): such code
+// would find the collector off, and its own gc.disable() would be undone when
+// the scope ends.
 class CollectorPause {
 public:
     CollectorPause() noexcept : was_enabled_(PyGC_Disable() != 0) {}

@@ -388,7 +388,8 @@ class Ohlcv:
         """
     def extend(self, other: Ohlcv) -> None:
         """Appends copies of all of `other`'s bars; this period stays. `o.extend(o)` raises
-        RuntimeError; `o.extend(o.copy())` doubles the series.
+        RuntimeError; `o.extend(o.copy())` doubles the series. Ctrl-C stops it with the series as
+        it was.
         """
     def resample(self, timeframe: Timeframe, align_utc: builtins.bool) -> Ohlcv:
         """A new independent series with the bars merged into bars of `timeframe` (earliest open,
@@ -409,7 +410,7 @@ class Ohlcv:
         stops it with the series as it was.
         """
     def reverse(self) -> None:
-        """Reverses the order of the bars in place."""
+        """Reverses the order of the bars in place. Ctrl-C stops it with the series as it was."""
     def clear(self) -> None:
         """Removes every bar; the period stays."""
     def pop(self) -> typing.Optional[OhlcvBar]:
@@ -765,11 +766,14 @@ class Backtest:
         """Runs every remaining bar, with the signal under key i applied on the i-th bar stepped
         (bar i on a fresh Ctx). Keys past the last bar are ignored; a negative key raises
         OverflowError. Signals are checked, and Ctrl-C stops the run, as in signal_list; of two
-        keys naming one bar the later wins.
+        keys naming one bar the later wins. The dict is read in place: one whose size changes
+        meanwhile (a key's __index__, a signal handler) raises RuntimeError "dictionary changed
+        size during iteration" and runs nothing.
         """
     def skip(self, skip: CtxSkip) -> None:
         """Runs the bars up to the target of `skip` (clamped to the last bar) without signals: each
         through the bar-open and bar-close steps. `skip(CtxSkip.end())` runs every remaining bar.
+        Ctrl-C stops it between bars, as it stops signal_list.
         """
     def __len__(self) -> builtins.int:
         """The number of bars of the series (not the number left)."""

@@ -161,7 +161,7 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "both. `head(len(o))` makes an independent copy."},
         {"Ohlcv.extend",
          "Appends copies of all of `other`'s bars; this period stays. `o.extend(o)` raises RuntimeError; "
-         "`o.extend(o.copy())` doubles the series."},
+         "`o.extend(o.copy())` doubles the series. Ctrl-C stops it with the series as it was."},
         {"Ohlcv.resample",
          "A new independent series with the bars merged into bars of `timeframe` (earliest open, latest close, "
          "highest high, lowest low, summed volume), labelled with that period; a bucket of bars without close "
@@ -177,7 +177,7 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "Sorts the bars in place by open time, oldest first when `ascending` (bars without an open time first), "
          "newest first otherwise. Bars with equal open times may change places. Ctrl-C stops it with the series "
          "as it was."},
-        {"Ohlcv.reverse", "Reverses the order of the bars in place."},
+        {"Ohlcv.reverse", "Reverses the order of the bars in place. Ctrl-C stops it with the series as it was."},
         {"Ohlcv.clear", "Removes every bar; the period stays."},
         {"Ohlcv.pop", "Removes and returns the last bar; None when the series is empty."},
         {"Ohlcv.shift", "Removes and returns the first bar (the others move up); None when the series is empty."},
@@ -375,10 +375,13 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"Backtest.signal_dict",
          "Runs every remaining bar, with the signal under key i applied on the i-th bar stepped (bar i on a "
          "fresh Ctx). Keys past the last bar are ignored; a negative key raises OverflowError. Signals are "
-         "checked, and Ctrl-C stops the run, as in signal_list; of two keys naming one bar the later wins."},
+         "checked, and Ctrl-C stops the run, as in signal_list; of two keys naming one bar the later wins. The "
+         "dict is read in place: one whose size changes meanwhile (a key's __index__, a signal handler) raises "
+         "RuntimeError \"dictionary changed size during iteration\" and runs nothing."},
         {"Backtest.skip",
          "Runs the bars up to the target of `skip` (clamped to the last bar) without signals: each through the "
-         "bar-open and bar-close steps. `skip(CtxSkip.end())` runs every remaining bar."},
+         "bar-open and bar-close steps. `skip(CtxSkip.end())` runs every remaining bar. Ctrl-C stops it between "
+         "bars, as it stops signal_list."},
         {"Backtest.__len__", "The number of bars of the series (not the number left)."},
         {"Backtest.__next__",
          "Steps the cursor and runs the bar-open step; returns the bar index, StopIteration at the end."},
