@@ -377,6 +377,16 @@ def closed_series():
     return Ohlcv.from_pandas(frame)
 
 
+def test_ctrl_c_stops_a_collect_whose_steps_read_long_windows():
+    # Each warm step reads the 4,000 bars of its window: the call is tens of
+    # milliseconds in fewer bars than a block, which the clock cuts short.
+    series = minute_series(8_000)
+    ctx = Ctx(series)
+    dev = _lib.Incr_fn_dev_d9637b(ctx)
+    assert stopped_by_ctrl_c(lambda: dev.collect(numpy.asarray(series.close), 4_000))
+    assert 0 < ctx.bar_index < len(series) - 1
+
+
 def test_ctrl_c_stops_the_sanity_check_of_sound_bars(closed_series):
     assert closed_series.head(10).sanity_check() == (True, None)
     assert stopped_by_ctrl_c(closed_series.sanity_check)

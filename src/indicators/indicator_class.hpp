@@ -32,6 +32,7 @@
 #include "indicators/script_context.hpp"
 
 #include <array>
+#include <chrono>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -154,7 +155,14 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
     // and its series still stand where the loop left them (a fatal error
     // otherwise). A call stopped after some blocks (KeyboardInterrupt or an
     // error) leaves the bars it stepped stepped, as an error in a step does.
+    //
+    // A block also ends once it has run for `block_time`, which the clock,
+    // read every `clock_stride` bars, tells: a step whose work grows with its
+    // window (a mean deviation over 100,000 bars) takes tens of microseconds,
+    // and a whole block of such steps would keep Ctrl-C waiting for seconds.
     static constexpr std::uint64_t block_bars = interrupt_poll_interval;
+    static constexpr std::uint64_t clock_stride = 256;
+    static constexpr std::chrono::milliseconds block_time{2};
 
     template <class Prepare, class LoadBlock, class Each>
     static void for_each_remaining_bar(Object& self, Prepare&& prepare, LoadBlock&& load_block, Each&& each) {
@@ -190,6 +198,7 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
         };
         const auto step_block = [&] {
             const std::uint64_t block_end = next_index + std::min(expected.bar_count - next_index, block_bars);
+            const auto deadline = std::chrono::steady_clock::now() + block_time;
             // No collection runs within the block, so no finalizer, no Python
             // code at all: the sources viewed stay where they are.
             const py::CollectorPause pause;
@@ -214,6 +223,10 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
                         }
                         current.bar_index = next_index;
                         each(current, next_index);
+                        if ((next_index + 1) % clock_stride == 0 && std::chrono::steady_clock::now() >= deadline) {
+                            ++next_index;
+                            break;
+                        }
                     }
                 });
             });
