@@ -832,6 +832,29 @@ def test_to_pandas_matches_the_frame_of_the_column_lists(times):
     assert list(series.to_pandas().dtypes) == list(frame_from_lists(series).dtypes)
 
 
+# Times within the years every datetime64 unit holds, beyond them, or none;
+# each column all of one kind or mixed.
+DRAWN_TIMES = st.one_of(st.none(), st.datetimes(dt.datetime(1710, 1, 1), dt.datetime(2190, 1, 1)),
+                  st.datetimes(dt.datetime(1, 1, 1), dt.datetime(9999, 1, 1))).map(
+    lambda time: time and time.replace(tzinfo=UTC))
+DRAWN_TIME_COLUMNS = st.one_of(st.lists(st.none(), min_size=1, max_size=1),
+                               st.lists(DRAWN_TIMES, min_size=1, max_size=5))
+
+
+@settings(max_examples=150, deadline=None)
+@given(count=st.integers(1, 30), open_times=DRAWN_TIME_COLUMNS, close_times=DRAWN_TIME_COLUMNS,
+       values=st.lists(st.floats(allow_subnormal=False) | st.just(math.nan), min_size=5, max_size=5))
+def test_to_pandas_is_the_frame_of_the_column_lists(count, open_times, close_times, values):
+    # Each time column cycles through its few drawn times: all None, all
+    # within the array years, or any mix.
+    bars = [OhlcvBar(open_times[i % len(open_times)], close_times[i % len(close_times)],
+                     *(values[(i + k) % 5] for k in range(5))) for i in range(count)]
+    series = Ohlcv.from_bars(bars)
+    frame, expected = series.to_pandas(), frame_from_lists(series)
+    pandas.testing.assert_frame_equal(frame, expected, check_exact=True)
+    assert list(frame.dtypes) == list(expected.dtypes)
+
+
 def test_to_pandas_of_an_empty_series():
     frame = Ohlcv().to_pandas()
     assert list(frame.columns) == FRAME_COLUMNS and len(frame) == 0

@@ -596,6 +596,20 @@ py::Ref list_column(const std::vector<OptionalInstant>& values) {
     return py::Ref::steal(py::check(py::to_python(values)));
 }
 
+// A time column without a single time: the object column of None that pandas
+// makes of a list of None, handed over as an object Series, which pandas
+// takes as it is. A list would cost pandas most of a second per ten million
+// bars to look at, in code of its own where Ctrl-C is not checked; numpy
+// fills the array with None in a tenth of that.
+py::Ref none_column(const PandasModules& modules, std::uint64_t count) {
+    py::Ref array = py::Ref::steal(py::check(
+        PyObject_CallMethod(modules.numpy.get(), "empty", "Ks", static_cast<unsigned long long>(count), "object")));
+    py::Ref series_class = py::Ref::steal(py::check(PyObject_GetAttrString(modules.pandas.get(), "Series")));
+    py::Ref arguments = py::Ref::steal(py::check(PyTuple_Pack(1, array.get())));
+    py::Ref keywords = py::Ref::steal(py::check(Py_BuildValue("{sssO}", "dtype", "object", "copy", Py_False)));
+    return py::Ref::steal(py::check(PyObject_Call(series_class.get(), arguments.get(), keywords.get())));
+}
+
 // Years that datetime64 holds in every unit pandas infers (nanoseconds reach
 // 1677 to 2262).
 bool within_array_years(const Instant& instant) {
@@ -636,6 +650,10 @@ py::Ref time_array(const PandasModules& modules, const py::Ref& counts) {
     py::Ref arguments = py::Ref::steal(py::check(PyTuple_Pack(1, typed.get())));
     py::Ref keywords = py::Ref::steal(py::check(PyDict_New()));
     if (PyDict_SetItemString(keywords.get(), "dtype", modules.time_dtype.get()) != 0) py::throw_python_error();
+    // The counts are this call's own: a copy of them would be a pause of a
+    // tenth of a second per ten million bars in pandas' code, where Ctrl-C
+    // is not checked.
+    if (PyDict_SetItemString(keywords.get(), "copy", Py_False) != 0) py::throw_python_error();
     return py::Ref::steal(py::check(PyObject_Call(make_array.get(), arguments.get(), keywords.get())));
 }
 
@@ -645,15 +663,18 @@ py::Ref time_array(const PandasModules& modules, const py::Ref& counts) {
 // instants for the list. The pass goes in runs of bars with a Ctrl-C check
 // between them, after which the arrays are looked at anew.
 struct FrameColumns {
+    std::uint64_t count = 0;
     py::Ref price_block; // 5 rows: open, high, low, close, volume
     std::array<py::Ref, 2> time_counts;
     std::array<bool, 2> times_as_array{};
+    std::array<bool, 2> no_times{}; // the column holds no time at all
     std::array<std::vector<OptionalInstant>, 2> time_lists;
 };
 
 std::optional<FrameColumns> read_frame_columns(const PandasModules& modules, const ArcOhlcv& series) {
     const std::uint64_t count = series.len();
     FrameColumns columns;
+    columns.count = count;
     // Plain variables, not a structured binding: the lambdas below capture
     // them (clang before 16 cannot capture a structured binding).
     auto made_block = new_array<double>(modules, 5 * count, "float64");
@@ -719,7 +740,8 @@ std::optional<FrameColumns> read_frame_columns(const PandasModules& modules, con
         });
         for (std::size_t c = 0; c < 2; ++c) {
             columns.times_as_array[c] = modules.time_dtype && any_time[c] && all_within[c];
-            if (columns.times_as_array[c]) continue;
+            columns.no_times[c] = !any_time[c];
+            if (columns.times_as_array[c] || columns.no_times[c]) continue;
             std::vector<OptionalInstant>& list = columns.time_lists[c];
             list.reserve(bars.size());
             for_each_run(bars.size(), [&](std::uint64_t first, std::uint64_t end) {
@@ -742,6 +764,7 @@ py::Ref frame_from(const PandasModules& modules, FrameColumns& read) {
     static constexpr const char* time_keys[2] = {"open_time", "close_time"};
     for (int c = 0; c < 2; ++c) {
         py::Ref column = read.times_as_array[c] ? time_array(modules, read.time_counts[c])
+                         : read.no_times[c]     ? none_column(modules, read.count)
                                                 : list_column(read.time_lists[c]);
         py::Ref done = py::Ref::steal(
             py::check(PyObject_CallMethod(frame.get(), "insert", "isO", c, time_keys[c], column.get())));
