@@ -93,12 +93,15 @@ $(SANITIZE_DIR)/build.ninja: CMakeLists.txt | venv
 		-DCMAKE_MODULE_LINKER_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
 		-DPython_EXECUTABLE=$(abspath $(PY)) $(CMAKE_ARGS) > /dev/null
 
+# The stub tests check the stubs' text and run the type checkers and stubtest
+# in processes of their own: nothing there is about memory, the other runs of
+# the suite cover them, and under the sanitizers' runtime they cost a minute.
 sanitize: $(SANITIZE_DIR)/build.ninja
 	$(VENV)/bin/cmake --build $(SANITIZE_DIR) --target kovalt_core kovalt_cpp_tests kovalt_probe -j $(JOBS)
 	cp src/modules/_lib.py $(SANITIZE_DIR)/
 	ASAN_OPTIONS=detect_leaks=1 $(SANITIZE_DIR)/kovalt_cpp_tests
 	$(SANITIZE_ENV) $(PIP_BUILD) PYTHONPATH=$(abspath $(SANITIZE_DIR)) KOVALT_PROBE_DIR=$(abspath $(SANITIZE_DIR)/probe) \
-		$(PY) -m pytest -q -p no:cacheprovider --capture=sys tests
+		$(PY) -m pytest -q -p no:cacheprovider --capture=sys --ignore=tests/test_type_stubs.py tests
 
 FUZZ_SECONDS ?= 60
 fuzz: install
