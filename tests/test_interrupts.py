@@ -379,11 +379,23 @@ def closed_series():
 
 def test_ctrl_c_stops_a_collect_whose_steps_read_long_windows():
     # Each warm step reads the 4,000 bars of its window: the call is tens of
-    # milliseconds in fewer bars than a block, which the clock cuts short.
+    # milliseconds in fewer bars than a block, which the clock cuts short. The
+    # handler counts its runs once the collect has stepped a block: one check
+    # per block of 4,096 bars would run it once in the call and once after.
     series = minute_series(8_000)
+    source = numpy.asarray(series.close)
     ctx = Ctx(series)
     dev = _lib.Incr_fn_dev_d9637b(ctx)
-    assert stopped_by_ctrl_c(lambda: dev.collect(numpy.asarray(series.close), 4_000))
+    runs = []
+
+    def handler():
+        if ctx.is_initialized:
+            runs.append(ctx.bar_index)
+            if len(runs) == 3:
+                raise KeyboardInterrupt
+
+    with every_millisecond(handler), pytest.raises(KeyboardInterrupt):
+        dev.collect(source, 4_000)
     assert 0 < ctx.bar_index < len(series) - 1
 
 
