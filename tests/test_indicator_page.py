@@ -1,8 +1,10 @@
 """The indicator page (docs/indicators.md) against what the classes do: the
 first-value rule of each class with two lengths, read from the page and
-evaluated for ordered, swapped and equal length pairs."""
+evaluated for ordered, swapped and equal length pairs, and the relative
+volatility index's rule, which hangs on the data as well."""
 
 import math
+import random
 import re
 
 import pytest
@@ -66,3 +68,32 @@ def test_first_value_comes_where_the_page_says(cls, names, defaults, run, pair):
     assert evaluate(rule, zip(names, defaults)) == default_bar
     lengths = pair or defaults
     assert first_defined_bar(run(cls(context(WALK)), *lengths)) == evaluate(rule, zip(names, lengths))
+
+
+def relative_volatility_rule():
+    """The relative volatility index's first-value rule, in the lengths and r."""
+    section = PAGE.split("`Incr_fn_relative_volatility_index_700699`\n", 1)[1].split("\n### ", 1)[0]
+    match = re.search(r"^First value: as the data decides: on bar (.+?) for a length of 2 or more, where r counts "
+                      r"the rising steps among bars 1 to length - 2\.", section, re.M)
+    assert match, "no first-value rule for the relative volatility index"
+    return match.group(1)
+
+
+def walk_without_flat_steps(count, seed, drift):
+    """Closes that move on every bar: up with probability `drift`."""
+    rng = random.Random(seed)
+    closes = [100.0]
+    for _ in range(count - 1):
+        closes.append(closes[-1] + (1.0 if rng.random() < drift else -1.0) * rng.uniform(0.1, 1.0))
+    return closes
+
+
+@pytest.mark.parametrize("length", [2, 3, 5, 8, 14, 21])
+@pytest.mark.parametrize("seed, drift", [(1, 0.5), (2, 0.5), (3, 0.9), (4, 0.1), (5, 1.0), (6, 0.0)])
+def test_relative_volatility_index_first_value_comes_where_the_page_says(length, seed, drift):
+    """The rule hangs on how many early steps rose: a series that only rises or only falls waits longest."""
+    closes = walk_without_flat_steps(3 * length + 10, seed, drift)
+    rising = sum(closes[i] > closes[i - 1] for i in range(1, length - 1))
+    indicator = _lib.Incr_fn_relative_volatility_index_700699(context([(c, c, c, c, 1.0) for c in closes]))
+    assert first_defined_bar(indicator.collect(closes, length)) == evaluate(
+        relative_volatility_rule(), [("length", length), ("r", rising)])

@@ -814,8 +814,12 @@ class Incr_fn_relative_volatility_index_700699:
     Result: float, 0 to 100. A NaN source leaves the deviation NaN while it is in the window; on
     those bars the value is NaN or comes from averages started again from the means of their
     windows, within 0 to 100.
-    First value: on bar 23 with the default length (on bar 7 for a length of 5): the averages take
-    the warm-up steps as zeros.
+    First value: as the data decides: on bar length + max(r, length - 2 - r) for a length of 2 or
+    more, where r counts the rising steps among bars 1 to length - 2. Each average waits for
+    `length` inputs, and before bar length - 1 the deviation it takes on the steps of its side (the
+    rising ones for up, the others for down, bar 0 for both) is missing: bars 20 to 26 with the
+    default length (26 for a source that only rises or only falls), 7 or 8 for a length of 5; later
+    while both averages are 0 (a source that has not moved).
     Compared with TA-Lib: Built from TA-Lib's STDDEV and EMA it agrees once the earlier seeding has
     faded.
     """

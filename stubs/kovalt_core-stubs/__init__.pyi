@@ -427,18 +427,20 @@ class Ohlcv:
     def from_pandas(df: typing.Any, timeframe: typing.Optional[Timeframe] = None) -> Ohlcv:
         """A new series from a pandas DataFrame, read by the lower-case column names open, high,
         low, close, volume, open_time (or time) and close_time; a missing price column reads as
-        NaN and a missing time column as None. A frame whose times are in its index or a date,
-        datetime or timestamp column, or whose price or time columns differ from these names only
-        in case, spaces or underscores, raises ValueError with the rename or reset_index() that
-        fixes it.
+        NaN and a missing time column as None. A column named time stands for each of open_time
+        and close_time that is missing: alone, it gives bars that close when they open. A frame
+        whose times are in its index or a date, datetime or timestamp column, or whose price or
+        time columns differ from these names only in case, spaces or underscores, raises
+        ValueError with the rename or reset_index() that fixes it.
 
-        Times must be UTC (a timezone-aware column); naive times, other zones and numbers raise
-        TypeError with a note on the conversion; a value that does not convert keeps its error, with
-        a note naming its column and row. A frame that would load wrong, such as one with none of
-        the columns, one whose columns are a MultiIndex (yfinance's) or repeat a name, or one with
-        times and other columns but none of open, high, low, close and volume, raises ValueError
-        with a note on the fix; a column label is never read as a value. `timeframe` sets the
-        period, which is never guessed from the times; None leaves it Unknown.
+        Times must be UTC (a timezone-aware column); naive times and numbers raise TypeError, times
+        in another zone ValueError "expected datetime.timezone.utc", each with a note on the
+        conversion; a value that does not convert keeps its error, with a note naming its column and
+        row. A frame that would load wrong, such as one with none of the columns, one whose columns
+        are a MultiIndex (yfinance's) or repeat a name, or one with times and other columns but none
+        of open, high, low, close and volume, raises ValueError with a note on the fix; a column
+        label is never read as a value. `timeframe` sets the period, which is never guessed from the
+        times; None leaves it Unknown.
         """
     def to_pandas(self) -> pandas.DataFrame:
         """A new pandas DataFrame with the columns open_time, close_time (UTC datetimes or None),
@@ -876,7 +878,8 @@ class OhlcvBar:
     """
     def __new__(cls, open_time: typing.Optional[datetime.datetime] = None, close_time: typing.Optional[datetime.datetime] = None, open: typing.Optional[builtins.float] = None, high: typing.Optional[builtins.float] = None, low: typing.Optional[builtins.float] = None, close: typing.Optional[builtins.float] = None, volume: typing.Optional[builtins.float] = None) -> OhlcvBar:
         """A bar from the given fields; an omitted or None price is NaN, an omitted time None. A
-        naive or non-UTC datetime raises TypeError.
+        naive datetime (or a number) raises TypeError, and one in another zone than UTC
+        ValueError "expected datetime.timezone.utc", each with a note on the conversion.
         """
     @property
     def open_time(self) -> typing.Optional[datetime.datetime]:

@@ -1,6 +1,7 @@
-// Times are datetimes carrying the UTC time zone; a naive or non-UTC datetime
-// given as an argument raises TypeError. Prices are in the instrument's
-// currency. "Fraction" means 0.5 for half: nothing here is in per cent.
+// Times are datetimes carrying the UTC time zone; a naive datetime given as an
+// argument raises TypeError, one in another zone ValueError. Prices are in the
+// instrument's currency. "Fraction" means 0.5 for half: nothing here is in per
+// cent.
 // Borrow conflicts (an object used while another call holds it) raise
 // RuntimeError everywhere and are not repeated in each text.
 #include "core_docstrings.hpp"
@@ -187,10 +188,12 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"Ohlcv.from_pandas",
          "A new series from a pandas DataFrame, read by the lower-case column "
          "names open, high, low, close, volume, open_time (or time) and close_time; a missing price column "
-         "reads as NaN and a missing time column as None. A frame whose times are in its index or a date, "
-         "datetime or timestamp column, or whose price or time columns differ from these names only in case, "
+         "reads as NaN and a missing time column as None. A column named time stands for each of open_time "
+         "and close_time that is missing: alone, it gives bars that close when they open. A frame whose "
+         "times are in its index or a date, datetime or timestamp column, or whose price or time columns differ from these names only in case, "
          "spaces or underscores, raises ValueError with the rename or reset_index() that fixes it.\n\nTimes must be UTC (a timezone-aware column); naive "
-         "times, other zones and numbers raise TypeError with a note on the conversion; a value that does not "
+         "times and numbers raise TypeError, times in another zone ValueError \"expected "
+         "datetime.timezone.utc\", each with a note on the conversion; a value that does not "
          "convert keeps its error, with a note naming its column and row. A frame that would load "
          "wrong, such as one with none of the columns, one whose columns are a MultiIndex (yfinance's) or "
          "repeat a name, or one with times and other columns but none of open, high, low, close and volume, "
@@ -437,8 +440,9 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "One price bar: its open and close times (UTC datetimes, or None) and its open, high, low, close and "
          "volume (NaN when unset). A plain value: series hand out copies."},
         {"OhlcvBar.__new__",
-         "A bar from the given fields; an omitted or None price is NaN, an omitted time None. A naive or non-UTC "
-         "datetime raises TypeError."},
+         "A bar from the given fields; an omitted or None price is NaN, an omitted time None. A naive datetime "
+         "(or a number) raises TypeError, and one in another zone than UTC ValueError \"expected "
+         "datetime.timezone.utc\", each with a note on the conversion."},
         {"OhlcvBar.open_time", "The time the bar opens, a UTC datetime; None when unset."},
         {"OhlcvBar.close_time", "The time the bar closes, a UTC datetime; None when unset."},
         {"OhlcvBar.open", "The first price of the bar; NaN when unset."},

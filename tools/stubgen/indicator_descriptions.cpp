@@ -151,8 +151,11 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          {{"src", source}, {"length", "the window and the length of the averages; 14 when omitted or None."}},
          "float, 0 to 100. A NaN source leaves the deviation NaN while it is in the window; on those bars the "
          "value is NaN or comes from averages started again from the means of their windows, within 0 to 100.",
-         "on bar 23 with the default length (on bar 7 for a length of 5): the averages take the warm-up steps "
-         "as zeros.",
+         "as the data decides: on bar length + max(r, length - 2 - r) for a length of 2 or more, where r "
+         "counts the rising steps among bars 1 to length - 2. Each average waits for `length` inputs, and "
+         "before bar length - 1 the deviation it takes on the steps of its side (the rising ones for up, the "
+         "others for down, bar 0 for both) is missing: bars 20 to 26 with the default length (26 for a source that only rises or only "
+         "falls), 7 or 8 for a length of 5; later while both averages are 0 (a source that has not moved).",
          "Built from TA-Lib's STDDEV and EMA it agrees once the earlier seeding has faded."},
         {"Incr_fn_williams_pct_r_983092", source_oscillators, "Williams %R",
          "100 x (src - highest high) / (highest high - lowest low), the extremes over the last `length` bars.",
