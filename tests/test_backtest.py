@@ -359,6 +359,23 @@ def test_an_order_queued_before_the_first_step_fills_on_bar_zero():
     assert (entry.order_bar_index, entry.fill_bar_index, entry.price) == (0, 0, 10.0)
 
 
+@pytest.mark.parametrize("on_close", [False, True], ids=["at the open", "on close"])
+@pytest.mark.parametrize("target", [CtxSkip.bar_index(3), CtxSkip.bars(2), CtxSkip.end()],
+                         ids=["bar index", "bars", "end"])
+def test_an_order_queued_after_a_skip_of_the_unstepped_cursor_is_placed_on_bar_zero(on_close, target):
+    # A skip before the first step moves the index but not the start: the
+    # first step still lands on bar 0, so the order placed meanwhile is an
+    # order of bar 0, not of the bar the skip named (which would come after
+    # its own fill).
+    backtest = make_backtest([(10.0 + i, 10.5 + i) for i in range(5)], process_orders_on_close=on_close)
+    backtest.ctx.skip(target)
+    assert backtest.ctx.bar_index > 0 and not backtest.ctx.is_initialized
+    backtest.signal(Signal.Size(1.0))
+    backtest.signal_list([None])
+    entry = backtest.open_trades[0].entry
+    assert (entry.order_bar_index, entry.fill_bar_index, entry.price) == (0, 0, 10.5 if on_close else 10.0)
+
+
 @pytest.mark.parametrize(
     "min_qty, orders, open_sizes, closed_sizes, position",
     [
