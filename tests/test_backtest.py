@@ -190,6 +190,8 @@ def backtest_rate(settings):
         (Timeframe.Days(1), SymKind.Stock(), {"annualization_factor": NAN}, 252.0),
         (Timeframe.Days(1), SymKind.Stock(), {"annualization_factor": 16.0}, 16.0),
         (Timeframe.Unknown(), SymKind.Stock(), {"annualization_factor": 4.0}, 4.0),
+        (Timeframe.Days(0), SymKind.Stock(), {"annualization_factor": 4.0}, 4.0),
+        (Timeframe.from_str("0h"), SymKind.Crypto(), {"annualization_factor": 4.0}, 4.0),
         (Timeframe.Days(1), SymKind.Stock(), {"risk_free_rate": 0.001}, 252.0),
         (Timeframe.Days(1), SymKind.Stock(), {"risk_free_rate": NAN}, 252.0),
         (Timeframe.Days(1), SymKind.Stock(), {"risk_free_rate": None}, 252.0),
@@ -197,6 +199,49 @@ def backtest_rate(settings):
 )
 def test_annualization_factor_and_risk_free_rate(timeframe, kind, settings, factor):
     assert ratio_check(timeframe, kind, **settings) == pytest.approx(factor, rel=1e-12)
+
+
+# Every calendar unit with a count of 0, from its constructor or read from a text.
+ZERO_LENGTH_PERIODS = [
+    pytest.param(Timeframe.Years(0), "0Y", id="Years(0)"),
+    pytest.param(Timeframe.Months(0), "0M", id="Months(0)"),
+    pytest.param(Timeframe.Weeks(0), "0W", id="Weeks(0)"),
+    pytest.param(Timeframe.Days(0), "0D", id="Days(0)"),
+    pytest.param(Timeframe.Hours(0), "0h", id="Hours(0)"),
+    pytest.param(Timeframe.Minutes(0), "0m", id="Minutes(0)"),
+    pytest.param(Timeframe.Seconds(0), "0s", id="Seconds(0)"),
+    pytest.param(Timeframe.from_str("0D"), "0D", id="from_str('0D')"),
+    pytest.param(Timeframe.from_str("000m"), "0m", id="from_str('000m')"),
+]
+
+# Each place that turns the bars' period into bars per year, with the start
+# of the note it gives (the module function gives none, as for Unknown).
+ANNUALISING = [
+    pytest.param(lambda ctx: Backtest(ctx), "the Sharpe and Sortino ratios are annualised", id="Backtest"),
+    pytest.param(lambda ctx: Backtest(ctx, annualization_factor=NAN), "the Sharpe and Sortino ratios are annualised",
+                 id="Backtest with a NaN factor"),
+    pytest.param(lambda ctx: ctx.annualization_factor, "a period of count 0 is 0 seconds long",
+                 id="Ctx.annualization_factor"),
+    pytest.param(lambda ctx: kovalt_core.annualization_factor(ctx.ohlcv.timeframe, 252.0), None,
+                 id="annualization_factor"),
+    pytest.param(lambda ctx: kovalt_core.annualization_factor(ctx.ohlcv.timeframe, 0.0), None,
+                 id="annualization_factor of 0 days"),
+]
+
+
+@pytest.mark.parametrize("annualise, note", ANNUALISING)
+@pytest.mark.parametrize("timeframe, text", ZERO_LENGTH_PERIODS)
+def test_a_period_of_count_0_is_refused_where_it_would_annualise(annualise, note, timeframe, text):
+    # A length of 0 made infinitely many bars a year: a factor of inf (NaN
+    # with 0 days), and Sharpe and Sortino ratios of +-inf, with no error.
+    ctx = make_ctx(flat(2), make_sym(0.01, 1.0, SymKind.Crypto()), timeframe)
+    with pytest.raises(RuntimeError) as raised:
+        annualise(ctx)
+    assert str(raised.value) == f"Zero-length timeframe {text}"
+    notes = getattr(raised.value, "__notes__", [])
+    assert [text[:len(note)] for text in notes] == ([] if note is None else [note])
+    ctx.ohlcv.timeframe = Timeframe.Days(1)  # what the note says to do
+    annualise(ctx)
 
 
 def test_constructor_arguments():

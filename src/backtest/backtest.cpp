@@ -39,9 +39,8 @@ Sym checked_sym(const CtxHandle& ctx) {
 double factor_for(const CtxHandle& ctx, const Sym& sym, std::optional<double> given) {
     if (given && !std::isnan(*given)) return *given;
     const Timeframe timeframe = ctx.read([](const Ctx& context) { return context.ohlcv->timeframe(); });
-    std::optional<std::int64_t> seconds;
-    if (const std::optional<Duration> length = timeframe_to_duration(timeframe)) seconds = length->whole_seconds();
-    return kovalt::annualization_factor(seconds, sym_kind_periods(sym.kind));
+    return kovalt::annualization_factor(annualization_bar_length(timeframe).whole_seconds(),
+                                        sym_kind_periods(sym.kind));
 }
 
 } // namespace
