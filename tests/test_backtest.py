@@ -699,6 +699,47 @@ def test_a_reversal_of_a_short_that_lost_all_closes_it(on_close, prices, exit_):
 
 
 # ---------------------------------------------------------------------------
+# The repeat guard after other orders
+
+HALVED = [(100.0, 100.0), (100.0, 100.0), (50.0, 50.0), (50.0, 50.0), (50.0, 50.0), (50.0, 50.0)]
+
+@pytest.mark.parametrize("on_close", [False, True], ids=["fills at the open", "fills at the close"])
+@pytest.mark.parametrize(
+    "prices, signals, open_sizes, orders",
+    [
+        # A Size since the last fraction clears the guard: the same fraction
+        # orders again. The second Long was dropped and the account left flat.
+        (flat(6), [Signal.Long(), None, Signal.Size(-10.0), None, Signal.Long()], [10.0], 3),
+        (flat(6), [Signal.Short(), None, Signal.Size(10.0), None, Signal.Short()], [-10.0], 3),
+        (flat(6), [Signal.EquityPct(0.5), None, Signal.Size(-2.0), None, Signal.EquityPct(0.5)], [3.0, 2.0], 3),
+        # A Size of 0 is an order too. Half the equity at 100 is 5 units; at 50
+        # the equity is 750, and half of it 7.5 units: 2.5 more round to 3.
+        (HALVED, [Signal.EquityPct(0.5), None, Signal.Size(0.0), None, Signal.EquityPct(0.5)], [5.0, 3.0], 3),
+        # 0.0 is the guard's value at the start: the Size(50) was kept.
+        (flat(4), [Signal.Size(50.0), None, Signal.EquityPct(0.0)], [], 2),
+        # At an equity at or below 0 a fraction of 0 closes any position, one
+        # that a Size made too.
+        (LOST_ALL["long"], [Signal.Size(10.0), None, Signal.EquityPct(0.0)], [], 2),
+        (LOST_ALL["short"], [Signal.Size(-10.0), None, Signal.EquityPct(-0.0)], [], 2),
+        # With no other order between them, repeated fractions make one order,
+        # though the price moved: a Hold places nothing, and so leaves the guard.
+        (HALVED, [Signal.EquityPct(0.5), None, Signal.EquityPct(0.5), None, Signal.EquityPct(0.500009)], [5.0], 1),
+        (HALVED, [Signal.EquityPct(0.5), None, Signal.Hold(), None, Signal.EquityPct(0.5)], [5.0], 1),
+    ],
+    ids=["long after a size", "short after a size", "a fraction after a size", "after a size of 0",
+         "0 after a size", "0 after a size without equity, long", "-0 after a size without equity, short",
+         "repeated fractions", "fractions with a hold between"],
+)
+def test_an_order_other_than_an_equity_fraction_clears_the_repeat_guard(capfd, on_close, prices, signals,
+                                                                          open_sizes, orders):
+    backtest = make_backtest(prices, debug=True, process_orders_on_close=on_close)
+    backtest.signal_list(signals + [None] * (len(prices) - len(signals)))
+    assert sum(not line.endswith("]: None") for line in debug_lines(capfd)) == orders
+    assert [trade.size for trade in backtest.open_trades] == open_sizes
+    assert backtest.position_size == sum(open_sizes)
+
+
+# ---------------------------------------------------------------------------
 # Drivers
 
 

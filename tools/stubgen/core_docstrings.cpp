@@ -419,7 +419,8 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "0.5 half the equity, -1.0 fully short, 0.0 flat. A fraction, not per cent: EquityPct(50) is 50 times "
          "the equity. With the equity at or below 0 it opens nothing: it closes a position of the other "
          "direction (any position for 0.0), counting every order still queued, and leaves one of its own "
-         "direction as it is."},
+         "direction as it is. A fraction within 0.00001 of the last one that made an order is a repeat and makes "
+         "none, unless a Size order came in between; a CloseAll counts as a fraction of 0, as the start does."},
         {"Signal.CloseAll",
          "An order that closes the whole position, counting the orders still waiting for a price: after a "
          "waiting CloseAll it adds nothing."},
