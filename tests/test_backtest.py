@@ -721,17 +721,31 @@ HALVED = [(100.0, 100.0), (100.0, 100.0), (50.0, 50.0), (50.0, 50.0), (50.0, 50.
         # that a Size made too.
         (LOST_ALL["long"], [Signal.Size(10.0), None, Signal.EquityPct(0.0)], [], 2),
         (LOST_ALL["short"], [Signal.Size(-10.0), None, Signal.EquityPct(-0.0)], [], 2),
-        # With no other order between them, repeated fractions make one order,
-        # though the price moved: a Hold places nothing, and so leaves the guard.
-        (HALVED, [Signal.EquityPct(0.5), None, Signal.EquityPct(0.5), None, Signal.EquityPct(0.500009)], [5.0], 1),
-        (HALVED, [Signal.EquityPct(0.5), None, Signal.Hold(), None, Signal.EquityPct(0.5)], [5.0], 1),
     ],
     ids=["long after a size", "short after a size", "a fraction after a size", "after a size of 0",
-         "0 after a size", "0 after a size without equity, long", "-0 after a size without equity, short",
-         "repeated fractions", "fractions with a hold between"],
+         "0 after a size", "0 after a size without equity, long", "-0 after a size without equity, short"],
 )
 def test_an_order_other_than_an_equity_fraction_clears_the_repeat_guard(capfd, on_close, prices, signals,
                                                                           open_sizes, orders):
+    check_orders_and_position(capfd, on_close, prices, signals, open_sizes, orders)
+
+
+@pytest.mark.parametrize("on_close", [False, True], ids=["fills at the open", "fills at the close"])
+@pytest.mark.parametrize(
+    "signals",
+    [
+        [Signal.EquityPct(0.5), None, Signal.EquityPct(0.5), None, Signal.EquityPct(0.500009)],
+        [Signal.EquityPct(0.5), None, Signal.Hold(), None, Signal.EquityPct(0.5)],
+    ],
+    ids=["repeated fractions", "fractions with a hold between"],
+)
+def test_repeated_fractions_with_no_other_order_between_make_one_order(capfd, on_close, signals):
+    # Though the price halved: a Hold places nothing, and so leaves the guard.
+    check_orders_and_position(capfd, on_close, HALVED, signals, [5.0], 1)
+
+
+def check_orders_and_position(capfd, on_close, prices, signals, open_sizes, orders):
+    """The run of `signals` over `prices` places `orders` orders and leaves open trades of `open_sizes`."""
     backtest = make_backtest(prices, debug=True, process_orders_on_close=on_close)
     backtest.signal_list(signals + [None] * (len(prices) - len(signals)))
     assert sum(not line.endswith("]: None") for line in debug_lines(capfd)) == orders
