@@ -7,7 +7,9 @@ A signal is sized against the position that the orders which waited through
 a fill without a price will leave, taken afresh from the queue every time
 (the library keeps it as it goes). Without equity to size from, an equity
 fraction only closes the position the whole queue leaves when that position
-points the other way. Every order keeps the bar it was placed on.
+points the other way. Every order keeps the bar it was placed on. An equity
+fraction within 0.00001 of the last one that made an order makes none, unless a
+Size order came between them.
 
 Drive it as a Backtest is driven: `step()` and `on_bar_open()` per bar (what
 iterating a Backtest does), `apply_signal()`, `on_bar_close()`, or
@@ -86,6 +88,8 @@ class ReferenceBacktest:
         self.open_profit = self.net_profit = self.gross_profit = self.gross_loss = 0.0
         self.winning_trades = self.losing_trades = 0
         self.position_size = 0.0
+        # The repeat guard: the fraction of the last equity-fraction order,
+        # 0.0 at the start and after a CloseAll, None after a Size order.
         self.last_equity_pct = 0.0
 
     # ---- prices and hooks
@@ -136,6 +140,7 @@ class ReferenceBacktest:
 
     def apply_signal(self, signal):
         if signal.size is not None:
+            self.last_equity_pct = None
             self.place(signal.size, None)
         elif signal.equity_pct is not None:
             request = self.equity_pct_order(signal.equity_pct)
@@ -190,7 +195,7 @@ class ReferenceBacktest:
         equity = self.sizing_equity()
         if math.isnan(equity):
             return None
-        if abs(fraction - self.last_equity_pct) < 0.00001:
+        if self.last_equity_pct is not None and abs(fraction - self.last_equity_pct) < 0.00001:
             return None
         if equity <= 0.0:
             self.close_without_equity(fraction)

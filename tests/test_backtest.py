@@ -190,6 +190,8 @@ def backtest_rate(settings):
         (Timeframe.Days(1), SymKind.Stock(), {"annualization_factor": NAN}, 252.0),
         (Timeframe.Days(1), SymKind.Stock(), {"annualization_factor": 16.0}, 16.0),
         (Timeframe.Unknown(), SymKind.Stock(), {"annualization_factor": 4.0}, 4.0),
+        (Timeframe.Days(0), SymKind.Stock(), {"annualization_factor": 4.0}, 4.0),
+        (Timeframe.from_str("0h"), SymKind.Crypto(), {"annualization_factor": 4.0}, 4.0),
         (Timeframe.Days(1), SymKind.Stock(), {"risk_free_rate": 0.001}, 252.0),
         (Timeframe.Days(1), SymKind.Stock(), {"risk_free_rate": NAN}, 252.0),
         (Timeframe.Days(1), SymKind.Stock(), {"risk_free_rate": None}, 252.0),
@@ -197,6 +199,49 @@ def backtest_rate(settings):
 )
 def test_annualization_factor_and_risk_free_rate(timeframe, kind, settings, factor):
     assert ratio_check(timeframe, kind, **settings) == pytest.approx(factor, rel=1e-12)
+
+
+# Every calendar unit with a count of 0, from its constructor or read from a text.
+ZERO_LENGTH_PERIODS = [
+    pytest.param(Timeframe.Years(0), "0Y", id="Years(0)"),
+    pytest.param(Timeframe.Months(0), "0M", id="Months(0)"),
+    pytest.param(Timeframe.Weeks(0), "0W", id="Weeks(0)"),
+    pytest.param(Timeframe.Days(0), "0D", id="Days(0)"),
+    pytest.param(Timeframe.Hours(0), "0h", id="Hours(0)"),
+    pytest.param(Timeframe.Minutes(0), "0m", id="Minutes(0)"),
+    pytest.param(Timeframe.Seconds(0), "0s", id="Seconds(0)"),
+    pytest.param(Timeframe.from_str("0D"), "0D", id="from_str('0D')"),
+    pytest.param(Timeframe.from_str("000m"), "0m", id="from_str('000m')"),
+]
+
+# Each place that turns the bars' period into bars per year, with the start
+# of the note it gives (the module function gives none, as for Unknown).
+ANNUALISING = [
+    pytest.param(lambda ctx: Backtest(ctx), "the Sharpe and Sortino ratios are annualised", id="Backtest"),
+    pytest.param(lambda ctx: Backtest(ctx, annualization_factor=NAN), "the Sharpe and Sortino ratios are annualised",
+                 id="Backtest with a NaN factor"),
+    pytest.param(lambda ctx: ctx.annualization_factor, "a period of count 0 is 0 seconds long",
+                 id="Ctx.annualization_factor"),
+    pytest.param(lambda ctx: kovalt_core.annualization_factor(ctx.ohlcv.timeframe, 252.0), None,
+                 id="annualization_factor"),
+    pytest.param(lambda ctx: kovalt_core.annualization_factor(ctx.ohlcv.timeframe, 0.0), None,
+                 id="annualization_factor of 0 days"),
+]
+
+
+@pytest.mark.parametrize("annualise, note", ANNUALISING)
+@pytest.mark.parametrize("timeframe, text", ZERO_LENGTH_PERIODS)
+def test_a_period_of_count_0_is_refused_where_it_would_annualise(annualise, note, timeframe, text):
+    # A length of 0 made infinitely many bars a year: a factor of inf (NaN
+    # with 0 days), and Sharpe and Sortino ratios of +-inf, with no error.
+    ctx = make_ctx(flat(2), make_sym(0.01, 1.0, SymKind.Crypto()), timeframe)
+    with pytest.raises(RuntimeError) as raised:
+        annualise(ctx)
+    assert str(raised.value) == f"Zero-length timeframe {text}"
+    notes = getattr(raised.value, "__notes__", [])
+    assert [text[:len(note)] for text in notes] == ([] if note is None else [note])
+    ctx.ohlcv.timeframe = Timeframe.Days(1)  # what the note says to do
+    annualise(ctx)
 
 
 def test_constructor_arguments():
@@ -357,6 +402,23 @@ def test_an_order_queued_before_the_first_step_fills_on_bar_zero():
     assert next(backtest) == 0
     entry = backtest.open_trades[0].entry
     assert (entry.order_bar_index, entry.fill_bar_index, entry.price) == (0, 0, 10.0)
+
+
+@pytest.mark.parametrize("on_close", [False, True], ids=["at the open", "on close"])
+@pytest.mark.parametrize("target", [CtxSkip.bar_index(3), CtxSkip.bars(2), CtxSkip.end()],
+                         ids=["bar index", "bars", "end"])
+def test_an_order_queued_after_a_skip_of_the_unstepped_cursor_is_placed_on_bar_zero(on_close, target):
+    # A skip before the first step moves the index but not the start: the
+    # first step still lands on bar 0, so the order placed meanwhile is an
+    # order of bar 0, not of the bar the skip named (which would come after
+    # its own fill).
+    backtest = make_backtest([(10.0 + i, 10.5 + i) for i in range(5)], process_orders_on_close=on_close)
+    backtest.ctx.skip(target)
+    assert backtest.ctx.bar_index > 0 and not backtest.ctx.is_initialized
+    backtest.signal(Signal.Size(1.0))
+    backtest.signal_list([None])
+    entry = backtest.open_trades[0].entry
+    assert (entry.order_bar_index, entry.fill_bar_index, entry.price) == (0, 0, 10.5 if on_close else 10.0)
 
 
 @pytest.mark.parametrize(
@@ -634,6 +696,61 @@ def test_a_reversal_of_a_short_that_lost_all_closes_it(on_close, prices, exit_):
     # Flat from the close on: the equity stays where the close left it.
     assert backtest.equity_list[fill_bar:] == [1000.0 + trade["pnl"]] * (len(prices) - fill_bar)
     assert (backtest.pnl_list, backtest.net_profit, backtest.gross_loss) == ([trade["pnl"]], trade["pnl"], -trade["pnl"])
+
+
+# ---------------------------------------------------------------------------
+# The repeat guard after other orders
+
+HALVED = [(100.0, 100.0), (100.0, 100.0), (50.0, 50.0), (50.0, 50.0), (50.0, 50.0), (50.0, 50.0)]
+
+@pytest.mark.parametrize("on_close", [False, True], ids=["fills at the open", "fills at the close"])
+@pytest.mark.parametrize(
+    "prices, signals, open_sizes, orders",
+    [
+        # A Size since the last fraction clears the guard: the same fraction
+        # orders again. The second Long was dropped and the account left flat.
+        (flat(6), [Signal.Long(), None, Signal.Size(-10.0), None, Signal.Long()], [10.0], 3),
+        (flat(6), [Signal.Short(), None, Signal.Size(10.0), None, Signal.Short()], [-10.0], 3),
+        (flat(6), [Signal.EquityPct(0.5), None, Signal.Size(-2.0), None, Signal.EquityPct(0.5)], [3.0, 2.0], 3),
+        # A Size of 0 is an order too. Half the equity at 100 is 5 units; at 50
+        # the equity is 750, and half of it 7.5 units: 2.5 more round to 3.
+        (HALVED, [Signal.EquityPct(0.5), None, Signal.Size(0.0), None, Signal.EquityPct(0.5)], [5.0, 3.0], 3),
+        # 0.0 is the guard's value at the start: the Size(50) was kept.
+        (flat(4), [Signal.Size(50.0), None, Signal.EquityPct(0.0)], [], 2),
+        # At an equity at or below 0 a fraction of 0 closes any position, one
+        # that a Size made too.
+        (LOST_ALL["long"], [Signal.Size(10.0), None, Signal.EquityPct(0.0)], [], 2),
+        (LOST_ALL["short"], [Signal.Size(-10.0), None, Signal.EquityPct(-0.0)], [], 2),
+    ],
+    ids=["long after a size", "short after a size", "a fraction after a size", "after a size of 0",
+         "0 after a size", "0 after a size without equity, long", "-0 after a size without equity, short"],
+)
+def test_an_order_other_than_an_equity_fraction_clears_the_repeat_guard(capfd, on_close, prices, signals,
+                                                                          open_sizes, orders):
+    check_orders_and_position(capfd, on_close, prices, signals, open_sizes, orders)
+
+
+@pytest.mark.parametrize("on_close", [False, True], ids=["fills at the open", "fills at the close"])
+@pytest.mark.parametrize(
+    "signals",
+    [
+        [Signal.EquityPct(0.5), None, Signal.EquityPct(0.5), None, Signal.EquityPct(0.500009)],
+        [Signal.EquityPct(0.5), None, Signal.Hold(), None, Signal.EquityPct(0.5)],
+    ],
+    ids=["repeated fractions", "fractions with a hold between"],
+)
+def test_repeated_fractions_with_no_other_order_between_make_one_order(capfd, on_close, signals):
+    # Though the price halved: a Hold places nothing, and so leaves the guard.
+    check_orders_and_position(capfd, on_close, HALVED, signals, [5.0], 1)
+
+
+def check_orders_and_position(capfd, on_close, prices, signals, open_sizes, orders):
+    """The run of `signals` over `prices` places `orders` orders and leaves open trades of `open_sizes`."""
+    backtest = make_backtest(prices, debug=True, process_orders_on_close=on_close)
+    backtest.signal_list(signals + [None] * (len(prices) - len(signals)))
+    assert sum(not line.endswith("]: None") for line in debug_lines(capfd)) == orders
+    assert [trade.size for trade in backtest.open_trades] == open_sizes
+    assert backtest.position_size == sum(open_sizes)
 
 
 # ---------------------------------------------------------------------------

@@ -117,7 +117,6 @@ def test_skip_argument_errors():
         (Timeframe.Days(1), SymKind.Other("crypto"), 252.0),
         (Timeframe.Hours(1), SymKind.Crypto(), 8760.0),
         (Timeframe.Minutes(1), SymKind.Unknown(), 362880.0),
-        (Timeframe.Days(0), SymKind.Crypto(), float("inf")),
     ],
 )
 def test_annualization_factor(timeframe, kind, expected):
@@ -126,10 +125,19 @@ def test_annualization_factor(timeframe, kind, expected):
     assert Ctx(series(1, timeframe), sym).annualization_factor == expected
 
 
-def test_annualization_of_a_period_without_length():
+@pytest.mark.parametrize(
+    "timeframe, message",
+    [
+        (Timeframe.Ticks(10), "Unknown timeframe"),
+        (Timeframe.Days(0), "Zero-length timeframe 0D"),  # gave inf bars a year
+    ],
+)
+def test_annualization_of_a_period_without_length_or_of_length_0(timeframe, message):
+    sym = Sym()
+    sym.kind = SymKind.Crypto()
     with pytest.raises(RuntimeError) as raised:
-        Ctx(series(1, Timeframe.Ticks(10))).annualization_factor
-    assert str(raised.value) == "Unknown timeframe"
+        Ctx(series(1, timeframe), sym).annualization_factor
+    assert str(raised.value) == message
 
 
 def test_values_are_copied_in_and_out():

@@ -118,8 +118,6 @@ CASES = [
     ("annualization_factor", (Timeframe.Hours(1), 365.0), 8760.0),
     ("annualization_factor", (Timeframe.Weeks(1), 252.0), 36.0),
     ("annualization_factor", (Timeframe.Months(1), 252.0), 8.4),  # a month counts 30 days
-    ("annualization_factor", (Timeframe.Days(0), 252.0), INF),
-    ("annualization_factor", (Timeframe.Days(0), 0.0), NAN),
     ("max_drawdown_from_equity", ([100.0, 120.0, 90.0, 130.0],), 0.25),
     ("max_drawdown_from_equity", ([],), 0.0),
     ("max_drawdown_from_equity", ([-5.0, -10.0],), 0.0),
@@ -149,6 +147,11 @@ def test_metric_values(name, args, expected):
          "^argument 'timeframe': 'int' object cannot be converted to 'Timeframe'$"),
         (lambda: kovalt_core.annualization_factor(Timeframe.Ticks(1), 252.0), RuntimeError, "^Unknown timeframe$"),
         (lambda: kovalt_core.annualization_factor(Timeframe.Unknown(), 252.0), RuntimeError, "^Unknown timeframe$"),
+        # A period of count 0 gave inf bars a year (NaN with 0 days).
+        (lambda: kovalt_core.annualization_factor(Timeframe.Days(0), 252.0), RuntimeError,
+         "^Zero-length timeframe 0D$"),
+        (lambda: kovalt_core.annualization_factor(Timeframe.Days(0), 0.0), RuntimeError,
+         "^Zero-length timeframe 0D$"),
         (lambda: kovalt_core.f1(0.5), TypeError, r"^f1\(\) missing 1 required positional argument: 'recall'$"),
     ],
 )

@@ -1,7 +1,7 @@
 """Random backtests run on this build and on another one, each in a process of
 its own (both builds have the same module names), compared to the bit.
 
-    python tools/compare_backtests.py OTHER_SITE [--runs N] [--seed S]
+    python tools/compare_backtests.py OTHER_SITE [--runs N] [--seed S] [--rules NAME,...]
 
 OTHER_SITE is a directory that holds another build of kovalt_core (put first
 on PYTHONPATH for its process); this build is the one the running Python
@@ -10,21 +10,31 @@ instruments, capitals, signals of every kind with leverage enough to take the
 equity below 0, both fill modes, and both drivers (signal_list, and a loop of
 next, signals, extra bar hooks and on_bar_close).
 
-Two rules of the engine give other results where they apply, so every run is
-classed by the reference engine of the tests (tests/reference_engine.py,
-which agrees with the engine to the bit) before the comparison:
-- a fill that came later than the next bar (the bar itself when filling on
-  close), or earlier: its order_bar_index is the bar the order was placed on,
-  where it used to be the bar before the fill;
-- an equity fraction that met an equity at or below 0: it closes a position
-  of the other direction, where it used to make no order.
-A run that neither touches gives the same trades, equity, sums, metrics and
-Pine Script trade lines on both builds; a run that only the first touches
-differs in order_bar_index alone. The Pine Script trade lines are the same in
-every run that no equity at or below 0 touches: the export dates orders by
-their fill bar as before. The strategy line differs only by
-process_orders_on_close=true on runs that fill on close, and the script
-without trades is another one. Exits with status 1 when any of this fails.
+The rules of the engine that changed between the two builds give other
+results where they apply; --rules names them (the default, repeat-guard, is
+the change since the previous build; `all` names every one, for a build from
+before the first):
+- order-bars: a fill that came later than the next bar (the bar itself when
+  filling on close), or earlier, names the bar its order was placed on in
+  order_bar_index, where it used to name the bar before the fill. Those runs
+  differ in order_bar_index alone, and their Pine Script trade lines do not
+  differ: the export dates orders by their fill bar as before;
+- pine-export: the strategy line of a run that fills on close ends with
+  process_orders_on_close=true, and the script of a run without trades is
+  another one;
+- no-equity: an equity fraction that met an equity at or below 0 closes a
+  position of the other direction, where it used to make no order;
+- repeat-guard: a Size order clears the repeat guard of equity fractions, so
+  that the next fraction orders even when it is the last one again (a Long, a
+  Size, a Long). Its runs are the runs with an equity fraction after a Size
+  order that the guard used to refuse and that now orders. The runs that
+  differ must be exactly those whose reference results differ with the old
+  guard, and each of them such a run.
+Every run is classed by the reference engine of the tests
+(tests/reference_engine.py, which agrees with the engine to the bit) before
+the comparison. A run that no named rule touches gives the same trades,
+equity, sums, metrics and Pine Script on both builds (but for the time of the
+call). Exits with status 1 when any of this fails.
 """
 
 import argparse
@@ -195,19 +205,10 @@ class ReferenceSignal:
         self.is_close_all = kind == "close_all"
 
 
-def touches(run):
-    """(a fill not on the bar after its order's, a fraction that met an equity at or below 0)."""
-    from reference_engine import ReferenceBacktest
-
-    met = []
-
-    class Classing(ReferenceBacktest):
-        def close_without_equity(self, fraction):
-            met.append(fraction)
-            super().close_without_equity(fraction)
-
-    reference = Classing([tuple(bar) for bar in run["bars"]], run["min_tick"], run["min_qty"],
-                         run["initial_capital"], run["process_orders_on_close"])
+def reference_run(run, engine_class):
+    """The run through the reference engine (a subclass of it)."""
+    reference = engine_class([tuple(bar) for bar in run["bars"]], run["min_tick"], run["min_qty"],
+                             run["initial_capital"], run["process_orders_on_close"])
 
     def step_and_open():
         if not reference.step():
@@ -217,11 +218,56 @@ def touches(run):
 
     drive(run, ReferenceSignal, reference.run_signals, step_and_open, reference.on_bar_open, reference.apply_signal,
           reference.on_bar_close)
+    return reference
+
+
+def reference_results(reference):
+    """What a run shows, as far as the reference engine tells it: every other result follows from these."""
+    return exact({"trades": [trade.to_dict() for trade in reference.trades()], "equity": reference.equity_list,
+                  "net_equity": reference.net_equity_list, "position": reference.position_size})
+
+
+def touches(run):
+    """Which rules the run meets: a fill not on the bar after its order's, a fraction that met an equity at or
+    below 0, and a fraction that a guard cleared by a Size let through where the old guard refused it; and
+    whether the reference's results with the old guard differ."""
+    from reference_engine import ReferenceBacktest
+
+    met, let_through = [], []
+
+    class Classing(ReferenceBacktest):
+        old_guard = 0.0  # the guard as it was before a Size cleared it
+
+        def close_without_equity(self, fraction):
+            met.append(fraction)
+            super().close_without_equity(fraction)
+
+        def apply_signal(self, signal):
+            cleared, queued = self.last_equity_pct is None, len(self.queue)
+            super().apply_signal(signal)
+            if (signal.equity_pct is not None and cleared and abs(signal.equity_pct - self.old_guard) < 0.00001
+                    and len(self.queue) > queued):
+                let_through.append(signal.equity_pct)
+            if self.last_equity_pct is not None:
+                self.old_guard = self.last_equity_pct
+
+    class OldGuard(ReferenceBacktest):
+        """Only a CloseAll resets the guard, to 0.0."""
+
+        def apply_signal(self, signal):
+            guard = self.last_equity_pct
+            super().apply_signal(signal)
+            if signal.size is not None:
+                self.last_equity_pct = guard
+
+    reference = reference_run(run, Classing)
     lag = 0 if run["process_orders_on_close"] else 1
     trades = reference.trades()
     events = [t.entry for t in trades] + [t.exit for t in trades if t.exit is not None]
     off_bar = any(event["fill_bar_index"] != event["order_bar_index"] + lag for event in events)
-    return off_bar, bool(met)
+    guard_differs = reference_results(reference) != reference_results(reference_run(run, OldGuard))
+    return {"order-bars": off_bar, "no-equity": bool(met), "repeat-guard": bool(let_through),
+            "guard differs": guard_differs}
 
 
 def engine_results(result, keep_order_bars=True):
@@ -234,11 +280,24 @@ def engine_results(result, keep_order_bars=True):
     return {**result, **trades, "pine_strategy_line": None, "pine_rest": None}
 
 
+RULES = ["order-bars", "pine-export", "no-equity", "repeat-guard"]
+
+
+def rule_names(text):
+    names = RULES if text == "all" else text.split(",")
+    unknown = [name for name in names if name not in RULES]
+    if unknown:
+        raise argparse.ArgumentTypeError(f"no rule {', '.join(unknown)}: the rules are {', '.join(RULES)} (or all)")
+    return set(names)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("other_site", nargs="?")
     parser.add_argument("--runs", type=int, default=2000)
     parser.add_argument("--seed", type=int, default=0)
+    parser.add_argument("--rules", type=rule_names, default="repeat-guard",
+                        help=f"the rules that changed between the builds, of {', '.join(RULES)}, or all")
     parser.add_argument("--worker", action="store_true", help=argparse.SUPPRESS)
     arguments = parser.parse_args()
     if arguments.worker:
@@ -246,30 +305,50 @@ def main():
         return 0
     if arguments.other_site is None:
         parser.error("the other build's site directory is required")
+    rules = arguments.rules
 
     rng = random.Random(arguments.seed)
     runs = [random_run(rng) for _ in range(arguments.runs)]
     ours, theirs = results_of(runs, None), results_of(runs, arguments.other_site)
-    print(f"this build: {ours['module']}\nthe other:  {theirs['module']}")
+    print(f"this build: {ours['module']}\nthe other:  {theirs['module']}\nrules: {', '.join(sorted(rules))}")
     if ours["module"] == theirs["module"]:
         print("both processes imported the same build")
         return 1
     ours, theirs = ours["results"], theirs["results"]
     counts = dict.fromkeys(["runs", "untouched", "late or early fills only", "equity at or below 0",
+                            "equity fraction after a Size",
                             "differ: untouched", "differ: late or early fills only, beyond order_bar_index",
-                            "differ: order_bar_index", "differ: equity at or below 0", "differ: Pine trade lines",
-                            "differ: Pine strategy line beyond the on-close setting",
+                            "differ: order_bar_index", "differ: equity at or below 0",
+                            "differ: equity fraction after a Size",
+                            "differ: equity fraction after a Size, not as the old guard's reference",
+                            "differ: Pine trade lines", "differ: Pine strategy line beyond the named rules",
                             "Pine scripts without trades", "refused runs"], 0)
     failures = []
+    differing_guard_runs = []
     for number, (run, new, old) in enumerate(zip(runs, ours, theirs)):
         counts["runs"] += 1
         counts["refused runs"] += new["error"] is not None
-        off_bar, met_no_equity = touches(run)
+        touched = {rule: met for rule, met in touches(run).items() if rule in rules or rule == "guard differs"}
         same = engine_results(new) == engine_results(old)
-        if met_no_equity:
+        # A run that a rule changing the trades touches may differ anywhere, the Pine trade lines too.
+        free = touched.get("no-equity") or touched.get("repeat-guard")
+        if "repeat-guard" in rules and not touched.get("no-equity"):
+            # Its runs differ exactly where the reference with the old guard does, and only in its runs;
+            # order_bar_index aside where another named rule changes it.
+            keep_order_bars = not touched.get("order-bars")
+            differs = engine_results(new, keep_order_bars) != engine_results(old, keep_order_bars)
+            if differs:
+                differing_guard_runs.append(number)
+            if differs != touched["guard differs"] or (differs and not touched["repeat-guard"]):
+                counts["differ: equity fraction after a Size, not as the old guard's reference"] += 1
+                failures.append(number)
+        if touched.get("no-equity"):
             counts["equity at or below 0"] += 1
             counts["differ: equity at or below 0"] += not same
-        elif off_bar:
+        elif touched.get("repeat-guard"):
+            counts["equity fraction after a Size"] += 1
+            counts["differ: equity fraction after a Size"] += not same
+        elif touched.get("order-bars"):
             counts["late or early fills only"] += 1
             counts["differ: order_bar_index"] += not same
             if engine_results(new, keep_order_bars=False) != engine_results(old, keep_order_bars=False):
@@ -277,23 +356,26 @@ def main():
                 failures.append(number)
         else:
             counts["untouched"] += 1
-            if engine_results(new) != engine_results(old):
+            if not same:
                 counts["differ: untouched"] += 1
                 failures.append(number)
-        if not met_no_equity:
+        if not free:
             if not new["trades"]:
                 counts["Pine scripts without trades"] += 1
-            elif new["pine_rest"] != old["pine_rest"]:
+            if new["pine_rest"] != old["pine_rest"] and not ("pine-export" in rules and not new["trades"]):
                 counts["differ: Pine trade lines"] += 1
                 failures.append(number)
             expected_line = old["pine_strategy_line"]
-            if run["process_orders_on_close"]:
+            if "pine-export" in rules and run["process_orders_on_close"]:
                 expected_line = expected_line[:-1] + ", process_orders_on_close=true)"
             if new["pine_strategy_line"] != expected_line:
-                counts["differ: Pine strategy line beyond the on-close setting"] += 1
+                counts["differ: Pine strategy line beyond the named rules"] += 1
                 failures.append(number)
     for name, count in counts.items():
-        print(f"{name:58} {count}")
+        print(f"{name:72} {count}")
+    if differing_guard_runs:
+        print("runs that differ by an equity fraction after a Size:", differing_guard_runs[:20],
+              "..." if len(differing_guard_runs) > 20 else "")
     if failures:
         print("runs that differ where they should not:", sorted(set(failures))[:20])
         return 1

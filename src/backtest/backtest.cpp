@@ -39,9 +39,8 @@ Sym checked_sym(const CtxHandle& ctx) {
 double factor_for(const CtxHandle& ctx, const Sym& sym, std::optional<double> given) {
     if (given && !std::isnan(*given)) return *given;
     const Timeframe timeframe = ctx.read([](const Ctx& context) { return context.ohlcv->timeframe(); });
-    std::optional<std::int64_t> seconds;
-    if (const std::optional<Duration> length = timeframe_to_duration(timeframe)) seconds = length->whole_seconds();
-    return kovalt::annualization_factor(seconds, sym_kind_periods(sym.kind));
+    return kovalt::annualization_factor(annualization_bar_length(timeframe).whole_seconds(),
+                                        sym_kind_periods(sym.kind));
 }
 
 } // namespace
@@ -168,10 +167,19 @@ void Backtest::apply_signal(const Signal& signal) {
     if (checking_positions_) check_position(signal);
     std::optional<OrderConfig> request;
     switch (signal.kind.variant) {
-    case SignalKind::Variant::Size: request = OrderConfig{signal.kind.value, std::nullopt}; break;
+    case SignalKind::Variant::Size:
+        // Why a Size clears the guard: the position it moves is no longer the
+        // one the last fraction made, so a Long, Size(-100), Long left the
+        // account flat, and a Size(50) survived an EquityPct(0.0).
+        last_equity_pct.reset();
+        request = OrderConfig{signal.kind.value, std::nullopt};
+        break;
     case SignalKind::Variant::EquityPct: request = equity_pct_order(signal.kind.value); break;
     case SignalKind::Variant::Hold: break;
     case SignalKind::Variant::CloseAll:
+        // Set to 0.0, not cleared: a fraction of 0 on the same bar would size
+        // against the position the CloseAll has yet to close, and close it a
+        // second time into a position the other way.
         last_equity_pct = 0.0;
         // The position is on the step already; rounding it again could move
         // it by a unit in the last place and leave a trade open.
@@ -228,8 +236,10 @@ double Backtest::sizing_equity() const {
 std::optional<OrderConfig> Backtest::equity_pct_order(double fraction) {
     const double equity = sizing_equity();
     if (std::isnan(equity)) return std::nullopt;
-    if (std::isnan(fraction) && std::isnan(last_equity_pct)) return std::nullopt;
-    if (std::fabs(fraction - last_equity_pct) < equity_pct_tolerance) return std::nullopt;
+    // A NaN fraction repeats no fraction here, and makes no order below (its
+    // size is NaN; closing_order refuses it), so it is never recorded and
+    // leaves the guard as it found it.
+    if (last_equity_pct && std::fabs(fraction - *last_equity_pct) < equity_pct_tolerance) return std::nullopt;
     if (!(equity > 0.0)) return closing_order(fraction);
     // Why no order without a price: sized against NaN the order was dropped at
     // the first fill, yet its fraction was recorded, so the repeat guard then

@@ -135,7 +135,11 @@ public:
     std::uint64_t losing_trades = 0;
     // The open trades' sizes summed oldest first, on the quantity step.
     double position_size = 0.0;
-    double last_equity_pct = 0.0; // the repeat guard of equity_pct_order
+    // The repeat guard of equity_pct_order: the fraction of the last
+    // equity-fraction order, 0.0 at the start and after a CloseAll, none once
+    // a Size order has been placed since (the next fraction then orders
+    // whatever it is).
+    std::optional<double> last_equity_pct = 0.0;
 
 private:
     struct CheckedSettings; // the instrument's checks, the factor and the quantity step

@@ -25,11 +25,10 @@ double omega_of(const std::vector<double>& returns, double risk_free_rate) {
 double max_drawdown_of(const std::vector<double>& equity) { return max_drawdown_from_equity(equity); }
 
 // The bar length in calendar seconds; a period without a length (ticks,
-// ranges, unknown) is the fatal error "Unknown timeframe".
+// ranges, unknown) is the fatal error "Unknown timeframe", one of count 0
+// the fatal error "Zero-length timeframe 0D" (its text form).
 double annualization_factor_of(Timeframe timeframe, double trading_days_per_year) {
-    std::optional<std::int64_t> seconds;
-    if (const std::optional<Duration> length = timeframe_to_duration(timeframe)) seconds = length->whole_seconds();
-    return annualization_factor(seconds, trading_days_per_year);
+    return annualization_factor(annualization_bar_length(timeframe).whole_seconds(), trading_days_per_year);
 }
 
 } // namespace

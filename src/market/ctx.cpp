@@ -37,7 +37,7 @@ OhlcvBar Ctx::bar() const {
 }
 
 double Ctx::annualization_factor() const {
-    const Duration length = timeframe_duration_or_fatal(ohlcv->timeframe());
+    const Duration length = annualization_bar_length(ohlcv->timeframe());
     const double seconds = static_cast<double>(length.whole_seconds());
     // 365 days of 86400 seconds for crypto markets, which trade every day; 252
     // trading days otherwise.

@@ -146,4 +146,14 @@ Duration timeframe_duration_or_fatal(Timeframe timeframe) {
     return *duration;
 }
 
+std::string zero_length_timeframe_message(Timeframe timeframe) {
+    return "Zero-length timeframe " + timeframe_text(timeframe);
+}
+
+Duration annualization_bar_length(Timeframe timeframe) {
+    const Duration length = timeframe_duration_or_fatal(timeframe);
+    if (timeframe.count == 0) fatal(zero_length_timeframe_message(timeframe));
+    return length;
+}
+
 } // namespace kovalt

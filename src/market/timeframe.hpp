@@ -83,8 +83,18 @@ inline constexpr std::string_view timeframe_forms_note =
 // naming the unit it was converted from: days for Years, Months and Days.
 std::optional<Duration> timeframe_to_duration(Timeframe timeframe);
 
-// The same for internal callers (resampling, annualization), for which a
-// period without a length is the fatal error "Unknown timeframe".
+// The same for internal callers (resampling), for which a period without a
+// length is the fatal error "Unknown timeframe".
 Duration timeframe_duration_or_fatal(Timeframe timeframe);
+
+// The length of one bar for an annualisation, which divides a year by it:
+// timeframe_duration_or_fatal, and for a period of count 0 (whose length of 0
+// made infinitely many bars a year) the fatal error
+// zero_length_timeframe_message(timeframe). Resampling keeps its own rules
+// for such a period.
+Duration annualization_bar_length(Timeframe timeframe);
+
+// "Zero-length timeframe 0D": the period named by its text form.
+std::string zero_length_timeframe_message(Timeframe timeframe);
 
 } // namespace kovalt

@@ -499,7 +499,8 @@ class Ctx:
         otherwise) times 24 hours, divided by the bar period's length. Intraday bars count
         24-hour days: hourly bars of a stock give 6048, not 252 x 6.5; weekly bars of a stock
         give 36 and monthly ones 8.4 (a month counts 30 days), not 52 and 12. Raises RuntimeError
-        "Unknown timeframe" for a series without a length of time (Unknown, Ticks, Ranges).
+        "Unknown timeframe" for a series without a length of time (Unknown, Ticks, Ranges), and
+        "Zero-length timeframe 0D" (naming the period) for a period of count 0.
         """
     def copy(self) -> Ctx:
         """A new, independent cursor on the same bars at the same position."""
@@ -622,7 +623,8 @@ class Backtest:
 
         Raises RuntimeError when the Sym has no min_tick or min_qty, or one rounding cannot use (not
         finite, negative, or outside 2^-971 to 2^971; a min_tick of 0 leaves prices unrounded), and
-        when annualization_factor is None (or NaN) and the bars have no length of time.
+        when annualization_factor is None (or NaN) and the bars have no length of time or a period
+        of count 0.
         """
     @property
     def initial_capital(self) -> builtins.float:
@@ -844,7 +846,9 @@ class Signal:
         equity, -1.0 fully short, 0.0 flat. A fraction, not per cent: EquityPct(50) is 50 times
         the equity. With the equity at or below 0 it opens nothing: it closes a position of the
         other direction (any position for 0.0), counting every order still queued, and leaves one
-        of its own direction as it is.
+        of its own direction as it is. A fraction within 0.00001 of the last one that made an
+        order is a repeat and makes none, unless a Size order came in between; a CloseAll counts
+        as a fraction of 0, as the start does.
         """
     @staticmethod
     def CloseAll() -> Signal:
@@ -1089,7 +1093,8 @@ def annualization_factor(timeframe: Timeframe, trading_days_per_year: builtins.f
     """Bars of `timeframe` per year: trading_days_per_year x 24 hours over the bar's length (a month
     is 30 days, a year 365): Days(1) with 252 gives 252.0, Hours(1) with 252 gives 6048.0
     (24-hour days), Weeks(1) 36.0 and Months(1) 8.4. Raises RuntimeError "Unknown timeframe" for
-    Unknown, Ticks and Ranges.
+    Unknown, Ticks and Ranges, and "Zero-length timeframe 0D" (naming the period) for a period of
+    count 0.
     """
 
 def max_drawdown_from_equity(equity: typing.Sequence[builtins.float]) -> builtins.float:

@@ -234,7 +234,8 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "times 24 hours, divided by the bar period's length. Intraday bars count 24-hour days: hourly bars of a "
          "stock give 6048, not 252 x 6.5; weekly bars of a stock give 36 and monthly ones 8.4 (a month counts "
          "30 days), not 52 and 12. Raises RuntimeError \"Unknown timeframe\" for a series without a "
-         "length of time (Unknown, Ticks, Ranges)."},
+         "length of time (Unknown, Ticks, Ranges), and \"Zero-length timeframe 0D\" (naming the period) for "
+         "a period of count 0."},
         {"Ctx.copy", "A new, independent cursor on the same bars at the same position."},
         {"Ctx.reset", "Moves the cursor back before the first bar."},
         {"Ctx.next", "Steps to the next bar and returns its index; None when no bar is left (the cursor stays)."},
@@ -302,7 +303,7 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "which give 36 and 8.4 a year for a stock).\n\nRaises RuntimeError when the Sym has no min_tick or "
          "min_qty, or one rounding cannot use (not finite, negative, or outside 2^-971 to 2^971; a min_tick of 0 "
          "leaves prices unrounded), and when annualization_factor is None (or NaN) and the bars have no length of "
-         "time."},
+         "time or a period of count 0."},
         {"Backtest.initial_capital", "The starting equity given to the constructor."},
         {"Backtest.process_orders_on_close", "Whether orders fill at the close of the bar they were made on."},
         {"Backtest.ctx", "A new Ctx object on the backtest's cursor: stepping it steps the backtest's bars."},
@@ -421,7 +422,8 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "0.5 half the equity, -1.0 fully short, 0.0 flat. A fraction, not per cent: EquityPct(50) is 50 times "
          "the equity. With the equity at or below 0 it opens nothing: it closes a position of the other "
          "direction (any position for 0.0), counting every order still queued, and leaves one of its own "
-         "direction as it is."},
+         "direction as it is. A fraction within 0.00001 of the last one that made an order is a repeat and makes "
+         "none, unless a Size order came in between; a CloseAll counts as a fraction of 0, as the start does."},
         {"Signal.CloseAll",
          "An order that closes the whole position, counting the orders still waiting for a price: after a "
          "waiting CloseAll it adds nothing."},
@@ -530,7 +532,8 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "Bars of `timeframe` per year: trading_days_per_year x 24 hours over the bar's length (a month is 30 "
          "days, a year 365): Days(1) with 252 gives 252.0, Hours(1) with 252 gives 6048.0 (24-hour days), "
          "Weeks(1) 36.0 and Months(1) 8.4. Raises "
-         "RuntimeError \"Unknown timeframe\" for Unknown, Ticks and Ranges."},
+         "RuntimeError \"Unknown timeframe\" for Unknown, Ticks and Ranges, and \"Zero-length timeframe 0D\" "
+         "(naming the period) for a period of count 0."},
         {"max_drawdown_from_equity",
          "The largest fall from a running peak, as a fraction of that peak: [100, 120, 90, 130] gives 0.25. 0.0 "
          "for an empty list or one that never falls from a positive peak; NaN and infinite values are skipped."},
