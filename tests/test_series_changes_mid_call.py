@@ -39,6 +39,7 @@ LOCK_REFUSAL = "bar series is already borrowed by a call that has not finished"
 Sma = _lib.Incr_fn_sma_efc602
 Tr = _lib.Incr_fn_tr_e0754a
 Atr = _lib.Incr_fn_atr_e95e1c
+Dev = _lib.Incr_fn_dev_d9637b
 
 BARS = 400_000
 
@@ -175,6 +176,25 @@ def test_a_collect_reads_the_series_as_changed_between_two_calls():
     while stepped_ctx.next() is not None:
         stepped.append(stepped_tr.next())
     assert_same_values(first + rest, stepped)
+
+
+def test_a_collect_cut_short_by_the_clock_steps_each_bar_once():
+    # Each warm step of a mean deviation over 4,000 values reads its whole
+    # window: a block of 4,096 such steps runs past the 2 ms a block may
+    # take, and the clock cuts it short. The bar it was cut on is stepped in
+    # that block, and the next block begins after it.
+    series = minute_series(12_000)
+    source = series.close
+    ctx = Ctx(series)
+    collected = Dev(ctx).collect(source, 4_000)
+    assert (ctx.bar_index, ctx.is_initialized) == (len(series) - 1, True)
+
+    stepped_ctx = Ctx(series)
+    dev = Dev(stepped_ctx)
+    stepped = []
+    while (index := stepped_ctx.next()) is not None:
+        stepped.append(dev.next(source[index], 4_000))
+    assert_same_values(collected, stepped)
 
 
 # ---- A backtest run and skip -----------------------------------------------
