@@ -66,8 +66,8 @@ def fresh_copy(series):
 
 def same_series(series, other):
     # The closes of a random walk: any change of their order shows.
-    return len(series) == len(other) and series.close == other.close and str(series.timeframe) == str(
-        other.timeframe)
+    same_timeframe = str(series.timeframe) == str(other.timeframe)
+    return same_timeframe and len(series) == len(other) and series.close == other.close
 
 
 # Changes that keep the length, made through another handle on the series
@@ -104,8 +104,8 @@ def once_moved(ctx):
 
 
 def refused(probe):
-    """Whether `probe()` is refused (RuntimeError): the call under way holds
-    what it asks for."""
+    """True when `probe()` is refused (RuntimeError): the call under way holds
+    what it asks for; None when it is not (no call is under way)."""
     try:
         probe()
     except RuntimeError:
