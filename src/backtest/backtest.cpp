@@ -376,16 +376,18 @@ void Backtest::run_checked(const SignalSchedule& schedule) {
     *this = std::move(trial);
 }
 
+// A run without signals over the bars up to the target. It reads them as a
+// run does, under one read of the series, so the signal handlers of its
+// Ctrl-C checks are refused any change of the series: read bar by bar, a
+// reverse or a sort by one of them went on in the new order with the bars
+// before it stepped in the old one.
 void Backtest::skip(const CtxSkip& target) {
-    const std::uint64_t target_index = ctx.read([&](const Ctx& context) { return context.skip_target(target); });
-    InterruptPoll interrupt_poll; // Ctrl-C stops it between two bars, as it stops a run
-    while (ctx.read([&](const Ctx& context) { return !context.is_initialized || context.bar_index < target_index; })) {
-        interrupt_poll.step(1 + open_trades.size());
-        const std::optional<OhlcvBar> bar = step_onto_next_bar();
-        if (!bar) return;
-        open_bar(*bar);
-        fill_on_close();
-    }
+    const std::uint64_t steps = ctx.read([&](const Ctx& context) -> std::uint64_t {
+        const std::uint64_t target_index = context.skip_target(target);
+        if (!context.is_initialized) return target_index + 1;
+        return target_index > context.bar_index ? target_index - context.bar_index : 0;
+    });
+    run_signals(SignalSchedule{steps, {}});
 }
 
 // ---- Orders and trades ------------------------------------------------------------

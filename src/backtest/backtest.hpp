@@ -87,7 +87,7 @@ public:
     // One step and the bar-open hook; none when no bar is left.
     std::optional<std::uint64_t> step_bar();
     // Steps bar by bar, running both hooks on each bar, until the context
-    // stands on the skip's target; never moves back.
+    // stands on the skip's target (a run without signals); never moves back.
     void skip(const CtxSkip& target);
 
     // ---- Reading ----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "base/text.hpp"
 
 #include <chrono>
+#include <span>
 
 namespace kovalt {
 
@@ -21,12 +22,12 @@ std::uint64_t pine_order_bar(const Backtest& backtest, const TradeEvent& event) 
     return event.fill_bar_index - 1;
 }
 
-std::string open_time_millis(const Backtest& backtest, const Ctx& ctx, const std::optional<TradeEvent>& event) {
+std::string open_time_millis(const Backtest& backtest, std::span<const OhlcvBar> bars,
+                             const std::optional<TradeEvent>& event) {
     if (!event) return "na";
     const std::uint64_t index = pine_order_bar(backtest, *event);
-    std::optional<OhlcvBar> bar = ctx.ohlcv->bar(index);
-    if (!bar) fatal("no bar at index " + std::to_string(index) + " for a trade of the export");
-    const OptionalInstant open_time = bar->open_time();
+    if (index >= bars.size()) fatal("no bar at index " + std::to_string(index) + " for a trade of the export");
+    const OptionalInstant open_time = bars[index].open_time();
     if (!open_time) fatal("the bar at index " + std::to_string(index) + " has no open time");
     return std::to_string(unix_millis(*open_time));
 }
@@ -38,23 +39,30 @@ std::vector<std::string> pine_trade_lines(const Backtest& backtest) {
     std::vector<const Trade*> trades;
     for (const Trade& trade : open_trades) trades.push_back(&trade);
     for (const Trade& trade : backtest.closed_trades) trades.push_back(&trade);
-    return backtest.ctx.read([&](const Ctx& ctx) {
-        std::vector<std::string> lines;
-        lines.reserve(trades.size());
-        for (std::size_t k = 0; k < trades.size(); ++k) {
-            if (k % interrupt_poll_interval == 0 && k > 0) check_interrupt(); // a line per trade: millions take seconds
-            const Trade& trade = *trades[k];
-            std::string line = "Trade.new(id=\"" + std::to_string(k) + "\", entry_open_time_ms=";
-            line += open_time_millis(backtest, ctx, trade.entry);
-            line += ", exit_open_time_ms=";
-            line += open_time_millis(backtest, ctx, trade.exit);
-            line += ", size=";
-            append_float_display(line, trade.size);
-            line += ")";
-            lines.push_back(std::move(line));
-        }
-        return lines;
+    std::vector<std::string> lines;
+    lines.reserve(trades.size());
+    // The open times are read under one read of the series: the signal
+    // handlers of the Ctrl-C checks are refused any change of it, where a
+    // reverse or a sort by one of them would give the later lines the times
+    // of other bars.
+    backtest.ctx.read([&](const Ctx& ctx) {
+        ctx.ohlcv->visit_bars([&](std::span<const OhlcvBar> bars) {
+            for (std::size_t k = 0; k < trades.size(); ++k) {
+                // A line per trade: millions take seconds.
+                if (k % interrupt_poll_interval == 0 && k > 0) check_interrupt();
+                const Trade& trade = *trades[k];
+                std::string line = "Trade.new(id=\"" + std::to_string(k) + "\", entry_open_time_ms=";
+                line += open_time_millis(backtest, bars, trade.entry);
+                line += ", exit_open_time_ms=";
+                line += open_time_millis(backtest, bars, trade.exit);
+                line += ", size=";
+                append_float_display(line, trade.size);
+                line += ")";
+                lines.push_back(std::move(line));
+            }
+        });
     });
+    return lines;
 }
 
 std::string to_pine_text(const Backtest& backtest, Instant generated_at) {

@@ -153,8 +153,11 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
     // and Ctrl-C is checked for: the signal handlers are Python code, as is
     // everything `prepare` ran, so each block first checks that the context
     // and its series still stand where the loop left them (a fatal error
-    // otherwise). A call stopped after some blocks (KeyboardInterrupt or an
-    // error) leaves the bars it stepped stepped, as an error in a step does.
+    // otherwise). The series' version is part of that standing: a reverse,
+    // a sort or a new timeframe keeps the length, and the later blocks would
+    // read bars of another order than the earlier ones. A call stopped after
+    // some blocks (KeyboardInterrupt or an error) leaves the bars it stepped
+    // stepped, as an error in a step does.
     //
     // A block also ends once it has run for `block_time`, which the clock,
     // read every `clock_stride` bars, tells: a step whose work grows with its
@@ -175,11 +178,12 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
             bool started;
             std::uint64_t position;
             std::uint64_t bar_count;
+            std::uint64_t series_version;
             bool operator==(const Standing&) const = default;
         };
         const auto standing_of = [](const Ctx& context) {
             return Standing{context.is_initialized, context.is_initialized ? context.bar_index : 0,
-                            context.ohlcv->len()};
+                            context.ohlcv->len(), context.ohlcv->version()};
         };
         Standing expected = ctx.read(standing_of);
         std::uint64_t next_index = expected.started ? expected.position + 1 : 0;

@@ -248,6 +248,7 @@ public:
         return bars_.size();
     }
     void visit_bars(const std::function<void(std::span<const OhlcvBar>)>& visit) const override { visit(bars_); }
+    std::uint64_t version() const override { return 0; }
 
     // ---- New independent series with this series' timeframe
     // The first, or the last, min(count, len()) bars.

@@ -190,6 +190,10 @@ std::uint64_t ArcOhlcv::copy_bar(std::uint64_t index, OhlcvBar* out) const {
     return read([&](const Ohlcv& record) { return record.copy_bar(index, out); });
 }
 
+std::uint64_t ArcOhlcv::version() const {
+    return read([this](const Ohlcv&) { return series_->changes; });
+}
+
 ArcOhlcv::ArcOhlcv(Ohlcv record) : series_(std::make_shared<SharedSeries>()) {
     series_->record = std::move(record);
 }

@@ -88,8 +88,16 @@ public:
     // one and `out` is not null.
     virtual std::uint64_t copy_bar(std::uint64_t index, OhlcvBar* out) const = 0;
     // Calls `visit` with the bars in place, under one read of the series.
-    // `visit` must not run Python code or touch this series another way.
+    // `visit` touches this series no other way; it may check for Ctrl-C, and
+    // the signal handlers that run are refused any change of the series (see
+    // ArcOhlcv), so the bars stay as they are until it returns.
     virtual void visit_bars(const std::function<void(std::span<const OhlcvBar>)>& visit) const = 0;
+    // A number that moves on with every change of the series, for a call that
+    // reads it in several looks with Python code between them (a collect's
+    // blocks): a change that keeps the length (a reverse, a sort, a bar
+    // replaced, a new timeframe) shows here and nowhere else. A plain `Ohlcv`
+    // answers 0: no other code holds it to change it between two looks.
+    virtual std::uint64_t version() const = 0;
 
     std::string debug_text() const {
         std::string out;
@@ -112,11 +120,13 @@ protected:
 // Every operation takes the series' lock once, reads under the shared lock,
 // changes under the exclusive one, and releases it before returning. The only
 // calls out while it holds the lock are the Ctrl-C checks of long reads (a
-// resample, a copy, the loops that read the bars in place, a backtest run) and
-// of an append in place or a reverse: the signal handlers they run may read the
-// series under a shared lock, and a change they try, or any access under the
-// exclusive lock, is refused rather than left waiting for a lock that cannot be
-// released meanwhile.
+// resample, a copy, the loops that read the bars in place: a backtest run or
+// skip, the trades of a Pine export) and of an append in place or a reverse:
+// the signal handlers they run may read the series under a shared lock, and a
+// change they try, or any access under the exclusive lock, is refused rather
+// than left waiting for a lock that cannot be released meanwhile. A call that
+// reads the series in several looks with the lock free between them (a
+// collect) compares its version instead.
 //
 // Poisoning: every change either completes or leaves the series as it was
 // (appending grows the vector with the strong guarantee or takes back what it
@@ -162,6 +172,10 @@ public:
     std::optional<std::uint64_t> find_open_time_geq(Instant time) const override;
     std::uint64_t copy_bar(std::uint64_t index, OhlcvBar* out) const override;
     void visit_bars(const std::function<void(std::span<const OhlcvBar>)>& visit) const override;
+    // The count of the series' exclusive accesses through any handle: every
+    // change, also one that took the lock and then found the series changed
+    // meanwhile, or was stopped by Ctrl-C and left the bars as they were.
+    std::uint64_t version() const override;
 
     // ---- New independent series, read under the shared lock (Ohlcv has the
     //      same operations; wrap a result in ArcOhlcv to share it).
