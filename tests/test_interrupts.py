@@ -16,6 +16,7 @@ import datetime as dt
 import gc
 import json
 import os
+import pathlib
 import signal
 import subprocess
 import sys
@@ -556,6 +557,85 @@ def test_a_metric_refuses_an_array_a_handler_resized():
     with every_millisecond(handler), pytest.raises(RuntimeError) as raised:
         kovalt_core.max_drawdown_from_equity(values)
     assert str(raised.value) == "a source array changed its type or shape during the call"
+
+
+# ---- A list a handler changes mid-call is read as it stands -----------------
+#
+# The calls walk a list in place and run the signal handlers now and then
+# (Ctrl-C checks, a checked growth of their own room); a handler may cut or
+# lengthen the list. The call then reads it as it stands: never past its end,
+# which would be a crash, an IndexError or a SystemError. Each case runs in a
+# child process, where a crash ends only the child. A profile hook marks the
+# moment the call begins (with nothing after the mark before the call, no
+# handler runs in between), and the handler changes the list the first time
+# it runs after that mark: at one of the call's own handler points.
+
+LIST_CHANGED_CHILD = """
+import json, signal, sys
+sys.path.insert(0, {tests!r})
+import numpy
+import kovalt_core
+from kovalt_core import Signal
+from backtest_rows import daily_stock_backtest
+called, changed = [None], []
+
+def mark_the_start(frame, event, argument):
+    if event == "c_call" and argument == called[0]:
+        changed.append(False)
+
+def handler(*_):
+    if changed == [False]:
+        changed[0] = True
+        {change}
+
+signal.signal(signal.SIGALRM, handler)
+signal.setitimer(signal.ITIMER_REAL, 0.001, 0.001)
+outcomes = []
+for attempt in range({attempts}):
+    {setup}
+    called[0], changed[:] = call, []
+    sys.setprofile(mark_the_start)
+    try:
+        try:
+            result = call(items)
+        finally:
+            sys.setprofile(None)
+        outcome = {check}
+    except Exception as error:
+        outcome = type(error).__name__ + ": " + str(error)
+    outcomes.append([outcome, list(changed)])
+signal.setitimer(signal.ITIMER_REAL, 0)
+print(json.dumps(outcomes))
+"""
+
+VALUES = "numpy.random.default_rng(3).normal(0.0, 1.0, 4_000_000).tolist()"
+LIST_CHANGES = {
+    # (the setup making `items` and `call`, the change, what a read as it stands gives, attempts)
+    # The first pass over the list notes the places of the signals, in room
+    # that grows with checks of its own: about every other cut lands in one of
+    # those, which the pass must follow with a fresh look at the length as it
+    # does after its own checks. The second pass then stops at the new end.
+    "signal_list, cut": ("backtest = daily_stock_backtest([(100.0, 101.0)] * 3); "
+                         "items = [Signal.Hold()] * 3_000_000; call = backtest.signal_list",
+                         "del items[10:]", "len(backtest.equity_list) == 3", 30),
+    "signal_list, lengthened": ("backtest = daily_stock_backtest([(100.0, 101.0)] * 3); "
+                                "items = [Signal.Hold()] * 3_000_000; call = backtest.signal_list",
+                                "items.extend([Signal.Long()] * 100_000)", "len(backtest.equity_list) == 3", 3),
+    "a metric, cut": ("items = " + VALUES + "; call = kovalt_core.expectancy",
+                      "del items[10:]", "isinstance(result, float)", 3),
+    # Read on to the new end: the whole list as it ends up.
+    "a metric, lengthened": ("items = " + VALUES + "; call = kovalt_core.expectancy",
+                             "items.extend(items[:100_000])", "result == call(items)", 3),
+}
+
+
+@pytest.mark.parametrize("setup, change, check, attempts", LIST_CHANGES.values(), ids=LIST_CHANGES.keys())
+def test_a_list_a_handler_changes_mid_call_is_read_as_it_stands(setup, change, check, attempts):
+    code = LIST_CHANGED_CHILD.format(tests=str(pathlib.Path(__file__).parent), setup=setup, change=change,
+                                     check=check, attempts=attempts)
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, run.stderr[-2000:]
+    assert json.loads(run.stdout) == [[True, [True]]] * attempts
 
 
 # ---- Python code run during a call finds every list it can reach whole ------

@@ -41,8 +41,9 @@ struct FromPython<SignalListArgument> {
         };
         // Taking a Signal runs no Python code, so a list or tuple is walked in
         // place. Only the Ctrl-C checks run Python code (signal handlers), which
-        // may change a list: it is then read on as it stands after them (its
-        // length counts as it was at the end of the first pass).
+        // may change a list: its length is read again after every step that
+        // checks (a growth of `places` included), and it is read on as it
+        // stands (its length counts as it was at the end of the first pass).
         std::uint32_t countdown = interrupt_poll_interval;
         const auto check_now_and_then = [&] {
             if (--countdown != 0) return false;
@@ -63,10 +64,13 @@ struct FromPython<SignalListArgument> {
                 Py_ssize_t count = length();
                 std::vector<std::uint64_t> places;
                 for (Py_ssize_t i = 0; i < count; ++i) {
-                    if (item_at(i) != Py_None) emplace_back_checked(places, static_cast<std::uint64_t>(i));
-                    if (check_now_and_then()) count = length();
+                    const bool grown_with_checks =
+                        item_at(i) != Py_None && emplace_back_checked(places, static_cast<std::uint64_t>(i));
+                    if (check_now_and_then() || grown_with_checks) count = length();
                 }
                 schedule.length = static_cast<std::uint64_t>(count);
+                // Room for every place: taking a signal below never grows it,
+                // so only check_now_and_then runs the handlers.
                 schedule.signals.reserve(places.size());
                 advise_huge_pages(schedule.signals.data(), places.size() * sizeof(schedule.signals[0]));
                 for (const std::uint64_t place : places) {
