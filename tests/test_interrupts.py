@@ -516,18 +516,52 @@ def test_ctrl_c_stops_a_long_read_of_a_backtest(traded_backtest, read):
     traded_backtest.signal(Signal.Hold())  # usable: no borrow left behind
 
 
-def test_signal_dict_refuses_a_dict_a_handler_resized():
+def under_way(backtest):
+    """Whether a call on `backtest` is under way: a call that drives it holds
+    it borrowed from before its arguments are converted until it returns."""
+    try:
+        backtest.position_size
+    except RuntimeError:
+        return True
+    return False
+
+
+def take_out_the_first_key_and_put_in_another(signals):
+    signals.pop(next(iter(signals)))
+    signals[len(signals) + 1] = Signal.Hold()
+
+
+DICT_CHANGES = {
+    # (the change, the error)
+    "a key put in": (lambda signals: signals.__setitem__(-1, Signal.Hold()),
+                     "dictionary changed size during iteration"),
+    "a key taken out": (lambda signals: signals.popitem(), "dictionary changed size during iteration"),
+    # The same size, but more pairs than it held: the first one (read already) and the new one.
+    "a key taken out and another put in": (take_out_the_first_key_and_put_in_another,
+                                           "dictionary keys changed during iteration"),
+}
+
+
+@pytest.mark.parametrize("change, message", DICT_CHANGES.values(), ids=DICT_CHANGES.keys())
+def test_signal_dict_refuses_a_dict_a_handler_resized(change, message):
+    # The dict is read in place. The handler changes it the first time it
+    # runs once the call is under way: the read of three million pairs takes
+    # hundreds of timer periods, so that run comes from one of its Ctrl-C
+    # checks. (A handler run before the call began would change the dict the
+    # call then reads whole; one after the read, nothing the read sees.)
     backtest = daily_stock_backtest([(100.0, 101.0)] * 3)
     signals = dict.fromkeys(range(3_000_000), Signal.Hold())
+    changed = []
 
     def handler():
-        if len(signals) == 3_000_000:
-            signals[-1] = Signal.Hold()  # read in place: the size changed
+        if not changed and under_way(backtest):
+            changed.append(True)
+            change(signals)
 
     with every_millisecond(handler), pytest.raises(RuntimeError) as raised:
         backtest.signal_dict(signals)
-    assert str(raised.value) == "dictionary changed size during iteration"
-    assert not backtest.ctx.is_initialized
+    assert str(raised.value) == message
+    assert changed and not backtest.ctx.is_initialized
 
 
 LIST_FUNCTIONS = {

@@ -131,8 +131,10 @@ struct FromPython<SignalMapArgument> {
         }
         // The dict is read in place, in its order. A key's __index__ and the
         // Ctrl-C checks run Python code, which may change the dict: the pair
-        // being read is held meanwhile, and a dict whose size changed is
-        // refused with the error the interpreter's own iteration gives.
+        // being read is held meanwhile, and a dict whose size changed, or
+        // that gives more pairs than it holds (a key taken out and another
+        // put in), is refused with the error the interpreter's own iteration
+        // gives.
         const Py_ssize_t size = PyDict_Size(object);
         out.entries.clear();
         out.entries.reserve(static_cast<std::size_t>(size));
@@ -142,6 +144,10 @@ struct FromPython<SignalMapArgument> {
         PyObject* raw_value = nullptr;
         std::uint32_t countdown = interrupt_poll_interval;
         while (PyDict_Next(object, &position, &raw_key, &raw_value)) {
+            if (out.entries.size() == static_cast<std::size_t>(size)) {
+                PyErr_SetString(PyExc_RuntimeError, "dictionary keys changed during iteration");
+                return false;
+            }
             const Ref key_object = Ref::borrow(raw_key);
             const Ref value_object = Ref::borrow(raw_value);
             std::uint64_t key = 0;
