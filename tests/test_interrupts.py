@@ -11,6 +11,7 @@ runs Python code in the middle of a call: it finds every list it can reach
 whole, and what it does to the cyclic garbage collector stays done."""
 
 import collections
+import collections.abc
 import contextlib
 import datetime as dt
 import gc
@@ -670,6 +671,44 @@ def test_a_list_a_handler_changes_mid_call_is_read_as_it_stands(setup, change, c
     run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300)
     assert run.returncode == 0, run.stderr[-2000:]
     assert json.loads(run.stdout) == [[True, [True]]] * attempts
+
+
+class KeptKeys(collections.abc.Mapping):
+    """A mapping whose keys() hands out the list it keeps, as is."""
+
+    def __init__(self, items):
+        self.items = dict(items)
+        self.kept = list(self.items)
+
+    def keys(self):
+        return self.kept
+
+    def __getitem__(self, key):
+        return self.items[key]
+
+    def __iter__(self):
+        return iter(self.items)
+
+    def __len__(self):
+        return len(self.items)
+
+
+class FloatThatRuns:
+    def __init__(self, action):
+        self.action = action
+
+    def __float__(self):
+        self.action()
+        return 2.0
+
+
+def test_a_signal_mapping_whose_keys_a_value_cut_is_read_as_it_stands():
+    # Converting the size runs Python code, which here cuts the list of keys
+    # the reader walks: the keys after the cut are gone, not an IndexError.
+    mapping = KeptKeys({"kind": {"kind": "Size", "value": None}, "id": "a", "comment": "b"})
+    mapping.items["kind"]["value"] = FloatThatRuns(lambda: mapping.kept.__delitem__(slice(1, None)))
+    assert Signal.from_dict(mapping).to_dict() == {"kind": {"kind": "Size", "value": 2.0}, "id": None,
+                                                   "comment": None}
 
 
 # ---- Python code run during a call finds every list it can reach whole ------
