@@ -22,6 +22,7 @@ import signal
 import subprocess
 import sys
 import time
+import weakref
 
 import numpy
 import pandas
@@ -764,6 +765,64 @@ def test_a_handler_that_reads_every_list_meets_no_empty_slot(call):
                          timeout=300)
     assert run.returncode == 0, run.stderr[-2000:]
     assert int(run.stdout) > 0  # the handler ran
+
+
+# Such a list is kept from the collector only until it is full: every list a
+# call hands back is tracked, so a reference cycle through it is freed.
+
+
+def the_list_of_an_iterator(iterator):
+    (found,) = gc.get_referents(iterator)
+    return found
+
+
+def a_collect_result(name):
+    def collect(series, backtest):
+        result = getattr(_lib, name)(Ctx(series)).collect()
+        return result["alerts"] if isinstance(result, dict) else result  # a script's result holds a list
+
+    return collect
+
+
+RESULT_LISTS = {
+    **{column: lambda series, backtest, column=column: getattr(series, column)
+       for column in ("open_time", "close_time", "open", "high", "low", "close", "volume", "bars")},
+    "iteration of a series": lambda series, backtest: the_list_of_an_iterator(iter(series)),
+    **{name: lambda series, backtest, name=name: getattr(backtest, name)
+       for name in ("equity_list", "net_equity_list", "pnl_list", "returns_list", "open_trades", "closed_trades",
+                    "trades", "open_trades_ids")},
+    **{f"collect of {name}": a_collect_result(name) for name in _lib.__all__[1:]},
+}
+
+
+@pytest.fixture(scope="module")
+def small_backtest():
+    # Reversals with ids: closed trades, an open one, an id among the open.
+    backtest = daily_stock_backtest([(100.0 + i % 3, 100.5 + i % 5) for i in range(30)])
+    for i in range(30):
+        signal = Signal.Long() if i % 2 == 0 else Signal.Short()
+        signal.id = f"t{i}"
+        backtest.signal(signal)
+        next(backtest)
+    assert backtest.closed_trades and backtest.open_trades_ids
+    return backtest
+
+
+class Box:
+    pass
+
+
+@pytest.mark.parametrize("make", RESULT_LISTS.values(), ids=RESULT_LISTS.keys())
+def test_a_list_a_call_hands_back_is_tracked_and_freed_in_a_cycle(small_backtest, make):
+    result = make(minute_series(50), small_backtest)
+    assert type(result) is list and gc.is_tracked(result)
+    box = Box()
+    box.cycle = result
+    result.append(box)
+    freed = weakref.ref(box)
+    del result, box
+    gc.collect()
+    assert freed() is None
 
 
 # ---- The cyclic garbage collector stays as Python code left it --------------
