@@ -613,15 +613,15 @@ import numpy
 import kovalt_core
 from kovalt_core import Signal
 from backtest_rows import daily_stock_backtest
-called, changed = [None], []
+called, started, changed = [None], [False], []
 
 def mark_the_start(frame, event, argument):
     if event == "c_call" and argument == called[0]:
-        changed.append(False)
+        started[0] = True  # a store, no call: the handler cannot run between it and the call
 
 def handler(*_):
-    if changed == [False]:
-        changed[0] = True
+    if started[0] and not changed:
+        changed.append(True)
         {change}
 
 signal.signal(signal.SIGALRM, handler)
@@ -629,7 +629,7 @@ signal.setitimer(signal.ITIMER_REAL, 0.001, 0.001)
 outcomes = []
 for attempt in range({attempts}):
     {setup}
-    called[0], changed[:] = call, []
+    called[0], started[0], changed[:] = call, False, []
     sys.setprofile(mark_the_start)
     try:
         try:
