@@ -11,15 +11,18 @@ runs Python code in the middle of a call: it finds every list it can reach
 whole, and what it does to the cyclic garbage collector stays done."""
 
 import collections
+import collections.abc
 import contextlib
 import datetime as dt
 import gc
 import json
 import os
+import pathlib
 import signal
 import subprocess
 import sys
 import time
+import weakref
 
 import numpy
 import pandas
@@ -515,18 +518,52 @@ def test_ctrl_c_stops_a_long_read_of_a_backtest(traded_backtest, read):
     traded_backtest.signal(Signal.Hold())  # usable: no borrow left behind
 
 
-def test_signal_dict_refuses_a_dict_a_handler_resized():
+def under_way(backtest):
+    """Whether a call on `backtest` is under way: a call that drives it holds
+    it borrowed from before its arguments are converted until it returns."""
+    try:
+        backtest.position_size
+    except RuntimeError:
+        return True
+    return False
+
+
+def take_out_the_first_key_and_put_in_another(signals):
+    signals.pop(next(iter(signals)))
+    signals[len(signals) + 1] = Signal.Hold()
+
+
+DICT_CHANGES = {
+    # (the change, the error)
+    "a key put in": (lambda signals: signals.__setitem__(-1, Signal.Hold()),
+                     "dictionary changed size during iteration"),
+    "a key taken out": (lambda signals: signals.popitem(), "dictionary changed size during iteration"),
+    # The same size, but more pairs than it held: the first one (read already) and the new one.
+    "a key taken out and another put in": (take_out_the_first_key_and_put_in_another,
+                                           "dictionary keys changed during iteration"),
+}
+
+
+@pytest.mark.parametrize("change, message", DICT_CHANGES.values(), ids=DICT_CHANGES.keys())
+def test_signal_dict_refuses_a_dict_a_handler_resized(change, message):
+    # The dict is read in place. The handler changes it the first time it
+    # runs once the call is under way: the read of three million pairs takes
+    # hundreds of timer periods, so that run comes from one of its Ctrl-C
+    # checks. (A handler run before the call began would change the dict the
+    # call then reads whole; one after the read, nothing the read sees.)
     backtest = daily_stock_backtest([(100.0, 101.0)] * 3)
     signals = dict.fromkeys(range(3_000_000), Signal.Hold())
+    changed = []
 
     def handler():
-        if len(signals) == 3_000_000:
-            signals[-1] = Signal.Hold()  # read in place: the size changed
+        if not changed and under_way(backtest):
+            changed.append(True)
+            change(signals)
 
     with every_millisecond(handler), pytest.raises(RuntimeError) as raised:
         backtest.signal_dict(signals)
-    assert str(raised.value) == "dictionary changed size during iteration"
-    assert not backtest.ctx.is_initialized
+    assert str(raised.value) == message
+    assert changed and not backtest.ctx.is_initialized
 
 
 LIST_FUNCTIONS = {
@@ -556,6 +593,123 @@ def test_a_metric_refuses_an_array_a_handler_resized():
     with every_millisecond(handler), pytest.raises(RuntimeError) as raised:
         kovalt_core.max_drawdown_from_equity(values)
     assert str(raised.value) == "a source array changed its type or shape during the call"
+
+
+# ---- A list a handler changes mid-call is read as it stands -----------------
+#
+# The calls walk a list in place and run the signal handlers now and then
+# (Ctrl-C checks, a checked growth of their own room); a handler may cut or
+# lengthen the list. The call then reads it as it stands: never past its end,
+# which would be a crash, an IndexError or a SystemError. Each case runs in a
+# child process, where a crash ends only the child. A profile hook marks the
+# moment the call begins (with nothing after the mark before the call, no
+# handler runs in between), and the handler changes the list the first time
+# it runs after that mark: at one of the call's own handler points.
+
+LIST_CHANGED_CHILD = """
+import json, signal, sys
+sys.path.insert(0, {tests!r})
+import numpy
+import kovalt_core
+from kovalt_core import Signal
+from backtest_rows import daily_stock_backtest
+called, started, changed = [None], [False], []
+
+def mark_the_start(frame, event, argument):
+    if event == "c_call" and argument == called[0]:
+        started[0] = True  # a store, no call: the handler cannot run between it and the call
+
+def handler(*_):
+    if started[0] and not changed:
+        changed.append(True)
+        {change}
+
+signal.signal(signal.SIGALRM, handler)
+signal.setitimer(signal.ITIMER_REAL, 0.001, 0.001)
+outcomes = []
+for attempt in range({attempts}):
+    {setup}
+    called[0], started[0], changed[:] = call, False, []
+    sys.setprofile(mark_the_start)
+    try:
+        try:
+            result = call(items)
+        finally:
+            sys.setprofile(None)
+        outcome = {check}
+    except Exception as error:
+        outcome = type(error).__name__ + ": " + str(error)
+    outcomes.append([outcome, list(changed)])
+signal.setitimer(signal.ITIMER_REAL, 0)
+print(json.dumps(outcomes))
+"""
+
+VALUES = "numpy.random.default_rng(3).normal(0.0, 1.0, 4_000_000).tolist()"
+LIST_CHANGES = {
+    # (the setup making `items` and `call`, the change, what a read as it stands gives, attempts)
+    # The first pass over the list notes the places of the signals, in room
+    # that grows with checks of its own: about every other cut lands in one of
+    # those, which the pass must follow with a fresh look at the length as it
+    # does after its own checks. The second pass then stops at the new end.
+    "signal_list, cut": ("backtest = daily_stock_backtest([(100.0, 101.0)] * 3); "
+                         "items = [Signal.Hold()] * 3_000_000; call = backtest.signal_list",
+                         "del items[10:]", "len(backtest.equity_list) == 3", 30),
+    "signal_list, lengthened": ("backtest = daily_stock_backtest([(100.0, 101.0)] * 3); "
+                                "items = [Signal.Hold()] * 3_000_000; call = backtest.signal_list",
+                                "items.extend([Signal.Long()] * 100_000)", "len(backtest.equity_list) == 3", 3),
+    "a metric, cut": ("items = " + VALUES + "; call = kovalt_core.expectancy",
+                      "del items[10:]", "isinstance(result, float)", 3),
+    # Read on to the new end: the whole list as it ends up.
+    "a metric, lengthened": ("items = " + VALUES + "; call = kovalt_core.expectancy",
+                             "items.extend(items[:100_000])", "result == call(items)", 3),
+}
+
+
+@pytest.mark.parametrize("setup, change, check, attempts", LIST_CHANGES.values(), ids=LIST_CHANGES.keys())
+def test_a_list_a_handler_changes_mid_call_is_read_as_it_stands(setup, change, check, attempts):
+    code = LIST_CHANGED_CHILD.format(tests=str(pathlib.Path(__file__).parent), setup=setup, change=change,
+                                     check=check, attempts=attempts)
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, run.stderr[-2000:]
+    assert json.loads(run.stdout) == [[True, [True]]] * attempts
+
+
+class KeptKeys(collections.abc.Mapping):
+    """A mapping whose keys() hands out the list it keeps, as is."""
+
+    def __init__(self, items):
+        self.items = dict(items)
+        self.kept = list(self.items)
+
+    def keys(self):
+        return self.kept
+
+    def __getitem__(self, key):
+        return self.items[key]
+
+    def __iter__(self):
+        return iter(self.items)
+
+    def __len__(self):
+        return len(self.items)
+
+
+class FloatThatRuns:
+    def __init__(self, action):
+        self.action = action
+
+    def __float__(self):
+        self.action()
+        return 2.0
+
+
+def test_a_signal_mapping_whose_keys_a_value_cut_is_read_as_it_stands():
+    # Converting the size runs Python code, which here cuts the list of keys
+    # the reader walks: the keys after the cut are gone, not an IndexError.
+    mapping = KeptKeys({"kind": {"kind": "Size", "value": None}, "id": "a", "comment": "b"})
+    mapping.items["kind"]["value"] = FloatThatRuns(lambda: mapping.kept.__delitem__(slice(1, None)))
+    assert Signal.from_dict(mapping).to_dict() == {"kind": {"kind": "Size", "value": 2.0}, "id": None,
+                                                   "comment": None}
 
 
 # ---- Python code run during a call finds every list it can reach whole ------
@@ -611,6 +765,64 @@ def test_a_handler_that_reads_every_list_meets_no_empty_slot(call):
                          timeout=300)
     assert run.returncode == 0, run.stderr[-2000:]
     assert int(run.stdout) > 0  # the handler ran
+
+
+# Such a list is kept from the collector only until it is full: every list a
+# call hands back is tracked, so a reference cycle through it is freed.
+
+
+def the_list_of_an_iterator(iterator):
+    (found,) = gc.get_referents(iterator)
+    return found
+
+
+def a_collect_result(name):
+    def collect(series, backtest):
+        result = getattr(_lib, name)(Ctx(series)).collect()
+        return result["alerts"] if isinstance(result, dict) else result  # a script's result holds a list
+
+    return collect
+
+
+RESULT_LISTS = {
+    **{column: lambda series, backtest, column=column: getattr(series, column)
+       for column in ("open_time", "close_time", "open", "high", "low", "close", "volume", "bars")},
+    "iteration of a series": lambda series, backtest: the_list_of_an_iterator(iter(series)),
+    **{name: lambda series, backtest, name=name: getattr(backtest, name)
+       for name in ("equity_list", "net_equity_list", "pnl_list", "returns_list", "open_trades", "closed_trades",
+                    "trades", "open_trades_ids")},
+    **{f"collect of {name}": a_collect_result(name) for name in _lib.__all__[1:]},
+}
+
+
+@pytest.fixture(scope="module")
+def small_backtest():
+    # Reversals with ids: closed trades, an open one, an id among the open.
+    backtest = daily_stock_backtest([(100.0 + i % 3, 100.5 + i % 5) for i in range(30)])
+    for i in range(30):
+        signal = Signal.Long() if i % 2 == 0 else Signal.Short()
+        signal.id = f"t{i}"
+        backtest.signal(signal)
+        next(backtest)
+    assert backtest.closed_trades and backtest.open_trades_ids
+    return backtest
+
+
+class Box:
+    pass
+
+
+@pytest.mark.parametrize("make", RESULT_LISTS.values(), ids=RESULT_LISTS.keys())
+def test_a_list_a_call_hands_back_is_tracked_and_freed_in_a_cycle(small_backtest, make):
+    result = make(minute_series(50), small_backtest)
+    assert type(result) is list and gc.is_tracked(result)
+    box = Box()
+    box.cycle = result
+    result.append(box)
+    freed = weakref.ref(box)
+    del result, box
+    gc.collect()
+    assert freed() is None
 
 
 # ---- The cyclic garbage collector stays as Python code left it --------------

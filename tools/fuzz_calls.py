@@ -21,8 +21,10 @@ objects that forge a NumPy array's interface. A timer's signal handler acts
 as hostile Python code in the middle of calls (the library's long loops run
 the handlers): it reads every slot of every long list and tuple the collector
 tracks, switches the collector on or off (each call must leave it as the
-handler did) and now and then stops the call as Ctrl-C would. Its moments are
-the timer's, so a replay repeats the calls but not always the handler's acts.
+handler did), cuts or lengthens a long list or dict argument of the call (the
+call gets a copy of its own) and now and then stops the call as Ctrl-C would.
+Its moments are the timer's, so a replay repeats the calls but not always the
+handler's acts.
 Under the sanitizer build
 (PYTHONPATH and LD_PRELOAD as `make sanitize` sets them) a read of freed or
 foreign memory ends the child with the sanitizer's report.
@@ -143,6 +145,7 @@ class HostileHandler:
 
     def __init__(self, rng):
         self.rng, self.busy, self.in_call = rng, False, False
+        self.containers = []  # the long list and dict arguments of the call in progress
         self.collector_on = gc.isenabled()
         self.rests_until = 0.0
 
@@ -150,7 +153,12 @@ class HostileHandler:
         # Outside a call the loop itself runs, which compares the collector's state with the handler's.
         # A walk takes a while (the timer fires again meanwhile), and the calls go on for ten times as
         # long between two walks.
-        if self.busy or not self.in_call or time.monotonic() < self.rests_until:
+        if self.busy or not self.in_call:
+            return
+        if self.containers and self.rng.random() < 0.2:
+            # Cheap, so not kept to the walks' pace: a list read in a millisecond still meets it.
+            change_container(self.rng, self.rng.choice(self.containers))
+        if time.monotonic() < self.rests_until:
             return
         self.busy = True
         started = time.monotonic()
@@ -171,6 +179,30 @@ class HostileHandler:
         finally:
             self.busy = False
             self.rests_until = time.monotonic() + 10 * (time.monotonic() - started)
+
+
+def change_container(rng, container):
+    """Cuts or lengthens a list; takes a key out of a dict or puts one in."""
+    if type(container) is list:
+        if rng.random() < 0.5:
+            del container[rng.randrange(len(container) + 1):]
+        else:
+            container.extend(container[:rng.randrange(1, 5_000)])
+    elif container and rng.random() < 0.5:
+        container.pop(next(iter(container)))
+    else:
+        container[10**9 + rng.randrange(1_000)] = next(iter(container.values()), None)
+
+
+def long_container(value):
+    """A list or dict long enough for the checks of the loops that read it."""
+    return type(value) in (list, dict) and len(value) > 4096
+
+
+def own_copy(value):
+    """A copy of a long list or dict, which the handler may then change in the
+    middle of the call; anything else as it is."""
+    return value.copy() if long_container(value) else value
 
 
 # Arguments whose conversion changes another argument: a number whose
@@ -321,8 +353,10 @@ def build_pool(rng):
         0.0, -0.0, 1.5, -2.5, math.nan, math.inf, -math.inf, 1e308, 5e-324, 1e-9,
         "", "a", "1D", "Days", "BTC", "Long", "Size", "é", "\x00", "x" * 300, b"x",
         [], [1.0, 2.0, 3.0], [math.nan], [rng.uniform(-5, 5) for _ in range(50)], [1, "a"], (), (1.0,),
+        # Signals enough for a checked growth of the room signal_list notes their places in.
         [rng.uniform(-5, 5) for _ in range(10_000)], [rng.choice([None, k.Signal.Long(), k.Signal.Short()])
-                                                       for _ in range(10_000)],
+                                                       for _ in range(20_000)],
+        dict.fromkeys(range(5_000), k.Signal.Hold()),
         {}, {"kind": {"kind": "Hold", "value": ()}}, {"kind": {"value": 2, "kind": "Size"}, "id": "x"},
         {1: k.Signal.Long(), 3: k.Signal.CloseAll()}, {"a": 1}, RaisingMapping(kind=1),
         numpy.array([1.0, math.nan, 3.0]), numpy.arange(10, dtype="int64"), numpy.zeros(5, "float32"),
@@ -492,6 +526,9 @@ def call_at_random(rng, page, replay, seconds, calls, pool, by_class, attackers,
             arguments.append(rng.choice(pool))  # one too many
         if any(too_long(argument) for argument in arguments + list(keywords.values())):
             continue  # a series doubled again and again would fill the memory
+        arguments = [own_copy(argument) for argument in arguments]
+        keywords = {name: own_copy(value) for name, value in keywords.items()}
+        handler.containers = [value for value in arguments + list(keywords.values()) if long_container(value)]
         count += 1
         struct.pack_into("<Q", page, 0, count)
         if replay is not None and count == replay:

@@ -41,8 +41,9 @@ struct FromPython<SignalListArgument> {
         };
         // Taking a Signal runs no Python code, so a list or tuple is walked in
         // place. Only the Ctrl-C checks run Python code (signal handlers), which
-        // may change a list: it is then read on as it stands after them (its
-        // length counts as it was at the end of the first pass).
+        // may change a list: its length is read again after every step that
+        // checks (a growth of `places` included), and it is read on as it
+        // stands (its length counts as it was at the end of the first pass).
         std::uint32_t countdown = interrupt_poll_interval;
         const auto check_now_and_then = [&] {
             if (--countdown != 0) return false;
@@ -63,10 +64,13 @@ struct FromPython<SignalListArgument> {
                 Py_ssize_t count = length();
                 std::vector<std::uint64_t> places;
                 for (Py_ssize_t i = 0; i < count; ++i) {
-                    if (item_at(i) != Py_None) emplace_back_checked(places, static_cast<std::uint64_t>(i));
-                    if (check_now_and_then()) count = length();
+                    const bool grown_with_checks =
+                        item_at(i) != Py_None && emplace_back_checked(places, static_cast<std::uint64_t>(i));
+                    if (check_now_and_then() || grown_with_checks) count = length();
                 }
                 schedule.length = static_cast<std::uint64_t>(count);
+                // Room for every place: taking a signal below never grows it,
+                // so only check_now_and_then runs the handlers.
                 schedule.signals.reserve(places.size());
                 advise_huge_pages(schedule.signals.data(), places.size() * sizeof(schedule.signals[0]));
                 for (const std::uint64_t place : places) {
@@ -127,8 +131,10 @@ struct FromPython<SignalMapArgument> {
         }
         // The dict is read in place, in its order. A key's __index__ and the
         // Ctrl-C checks run Python code, which may change the dict: the pair
-        // being read is held meanwhile, and a dict whose size changed is
-        // refused with the error the interpreter's own iteration gives.
+        // being read is held meanwhile, and a dict whose size changed, or
+        // that gives more pairs than it holds (a key taken out and another
+        // put in), is refused with the error the interpreter's own iteration
+        // gives.
         const Py_ssize_t size = PyDict_Size(object);
         out.entries.clear();
         out.entries.reserve(static_cast<std::size_t>(size));
@@ -138,6 +144,10 @@ struct FromPython<SignalMapArgument> {
         PyObject* raw_value = nullptr;
         std::uint32_t countdown = interrupt_poll_interval;
         while (PyDict_Next(object, &position, &raw_key, &raw_value)) {
+            if (out.entries.size() == static_cast<std::size_t>(size)) {
+                PyErr_SetString(PyExc_RuntimeError, "dictionary keys changed during iteration");
+                return false;
+            }
             const Ref key_object = Ref::borrow(raw_key);
             const Ref value_object = Ref::borrow(raw_value);
             std::uint64_t key = 0;

@@ -84,19 +84,22 @@ std::string text_of(PyObject* text) {
 }
 
 // The keys and the values of a mapping, taken once as the lists keys() and
-// values() give, walked in step.
+// values() give, walked in step. Reading an item can run Python code (a
+// value's __float__), and a mapping's keys() may hand out a list it keeps and
+// changes: the lists are read as they stand, their lengths measured anew at
+// every step.
 class MappingItems {
 public:
     explicit MappingItems(PyObject* mapping)
         : keys_(py::Ref::steal(checked(PyMapping_Keys(mapping)))),
-          values_(py::Ref::steal(checked(PyMapping_Values(mapping)))) {
+          values_(py::Ref::steal(checked(PyMapping_Values(mapping)))) {}
+
+    Py_ssize_t count() const {
         const Py_ssize_t key_count = PySequence_Size(keys_.get());
         const Py_ssize_t value_count = PySequence_Size(values_.get());
         if (key_count < 0 || value_count < 0) raise_pending_as_value_error();
-        count_ = key_count < value_count ? key_count : value_count;
+        return key_count < value_count ? key_count : value_count;
     }
-
-    Py_ssize_t count() const noexcept { return count_; }
     // A key's text; a key that is not a str is refused.
     std::string key(Py_ssize_t index) const {
         py::Ref key = key_object(index);
@@ -111,7 +114,6 @@ public:
 private:
     py::Ref keys_;
     py::Ref values_;
-    Py_ssize_t count_ = 0;
 };
 
 std::optional<std::string> read_optional_text(PyObject* value) {

@@ -47,21 +47,34 @@ void for_each_run(std::uint64_t count, Run&& run) {
     }
 }
 
+// Moves a full vector's elements to room twice as large in runs, with Ctrl-C
+// checks between them; a check that throws leaves `items` as it was. Out of
+// line, so that the loops that append keep their own code small.
+template <class T>
+[[gnu::noinline, gnu::cold]] void grow_checked(std::vector<T>& items) {
+    std::vector<T> larger;
+    larger.reserve(2 * items.size());
+    advise_huge_pages(larger.data(), larger.capacity() * sizeof(T));
+    for_each_run(items.size(), [&](std::uint64_t first, std::uint64_t end) {
+        for (std::uint64_t i = first; i < end; ++i) larger.push_back(items[i]);
+    });
+    items.swap(larger);
+}
+
 // Appends to a vector that may grow long. Where the vector's own growth would
 // move every element to new room at once, this moves them in runs, with
-// Ctrl-C checks between them; a check that throws leaves `items` as it was.
+// Ctrl-C checks between them (grow_checked). True when it checked: the signal
+// handlers may have run, and a caller that walks something they can change
+// (a Python list) reads its length again.
 template <class T, class... Args>
-void emplace_back_checked(std::vector<T>& items, Args&&... args) {
-    if (items.size() == items.capacity() && items.size() > interrupt_poll_interval) {
-        std::vector<T> larger;
-        larger.reserve(2 * items.size());
-        advise_huge_pages(larger.data(), larger.capacity() * sizeof(T));
-        for_each_run(items.size(), [&](std::uint64_t first, std::uint64_t end) {
-            for (std::uint64_t i = first; i < end; ++i) larger.push_back(items[i]);
-        });
-        items.swap(larger);
+bool emplace_back_checked(std::vector<T>& items, Args&&... args) {
+    if (items.size() == items.capacity() && items.size() > interrupt_poll_interval) [[unlikely]] {
+        grow_checked(items);
+        items.emplace_back(std::forward<Args>(args)...);
+        return true;
     }
     items.emplace_back(std::forward<Args>(args)...);
+    return false;
 }
 
 // The step counter of a loop that cannot run in runs (the comparisons of a
