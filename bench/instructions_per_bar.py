@@ -24,7 +24,9 @@ repeats a price:
 - `sma.collect, ticks`: sma's collect over prices rounded to a tick, so that
   a price often repeats and windows of one value come and go.
 - `signal_list`: bench/backtest_signals.py's backtest (a signal every 10
-  bars, alternately fully long and fully short), per bar.
+  bars, alternately fully long and fully short), per bar; `signal_list,
+  signals read`: the same N signals given to a backtest of ten bars, per
+  signal (reading and checking the list, with next to no run).
 - with --all: the collect of every class of `_lib` (sources the close prices,
   conditions alternating, every other argument left to its default; stdev
   gets the length 14, which it has no default for).
@@ -48,6 +50,7 @@ MAIN_CLASSES = {"sma": "Incr_fn_sma_efc602", "dev": "Incr_fn_dev_d9637b", "stdev
                 "bb": "Incr_fn_bollinger_bands_6f6ef3", "cci": "Incr_fn_cci_315455"}
 # The arguments after the source for the main classes: a length of 14.
 MAIN_ARGUMENTS = {"sma": (14,), "dev": (14,), "stdev": (14,), "bb": (14,), "cci": (14,)}
+SIGNALS_READ = "signal_list, signals read"
 
 
 # ---------------------------------------------------------------------------
@@ -102,12 +105,13 @@ def run_child(bars, names):
     closes = random_walk(bars)
     series = bars_over(closes)
     for name in names:
-        if name == "signal_list":
+        if name.startswith("signal_list"):
             sys.path.insert(0, BENCH)
             import backtest_signals
 
             frame = backtest_signals.price_frame(bars)
-            signal_bars = backtest_signals.kovalt_bars(frame)
+            # Over ten bars the run is over at once: what is left is reading the signals.
+            signal_bars = backtest_signals.kovalt_bars(frame.iloc[:10] if name == SIGNALS_READ else frame)
             signals = backtest_signals.signal_elements(bars)
             backtest = backtest_signals.Backtest(Ctx(signal_bars, backtest_signals.instrument()),
                                                  initial_capital=backtest_signals.CASH)
@@ -200,7 +204,7 @@ def main():
         return run_child(options.child, options.words)
 
     names = [f"{short}.{call}" for short in MAIN_CLASSES for call in ("collect", "next")]
-    names += ["sma.collect, ticks", "signal_list"]
+    names += ["sma.collect, ticks", "signal_list", SIGNALS_READ]
     if options.all:
         import _lib
 
