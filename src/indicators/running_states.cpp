@@ -95,10 +95,13 @@ bool add_and_drop(SmaState& state, const Window& x, Length length) {
     return std::isfinite(state.sum);
 }
 
-// Whether the window has a value once its step is taken.
+// Whether the window has a value once its step is taken; the length given
+// as has_length and its value.
+bool window_ready(const SmaState& state, bool has_length, std::int64_t length) noexcept {
+    return has_length && !(state.warmup && fewer_than(state.valid_count, length));
+}
 bool window_ready(const SmaState& state, Length length) noexcept {
-    if (!length) return false;
-    return !(state.warmup && fewer_than(state.valid_count, *length));
+    return window_ready(state, length.has_value(), length.value_or(0));
 }
 
 // One step of the window sum; true once the window has a value.
@@ -188,9 +191,10 @@ double window_sum_result(SmaState& state, const FloatSeries& x, std::int64_t len
 // The window's result once its step is taken: `result` (window_sum_result or
 // window_average) once the window has a value, NaN before.
 template <auto result>
-double window_result(SmaState& state, const FloatSeries& x, Length length, bool ends_equal) {
-    if (!window_ready(state, length)) return na_float;
-    return result(state, x, *length, ends_equal);
+double window_result(SmaState& state, const FloatSeries& x, bool has_length, std::int64_t length,
+                     bool ends_equal) {
+    if (!window_ready(state, has_length, length)) return na_float;
+    return result(state, x, length, ends_equal);
 }
 
 // The rest of a step that left the sum not finite. Out of line, so that the
@@ -198,9 +202,8 @@ double window_result(SmaState& state, const FloatSeries& x, Length length, bool 
 template <auto result>
 [[gnu::noinline]] double recovered_window_result(SmaState& state, const FloatSeries& x, bool has_length,
                                                  std::int64_t length) {
-    const Length window = has_length ? Length(length) : std::nullopt;
-    recover_window_sum(state, x, window);
-    return window_result<result>(state, x, window, has_length && window_ends_equal(x, length));
+    recover_window_sum(state, x, has_length ? Length(length) : std::nullopt);
+    return window_result<result>(state, x, has_length, length, has_length && window_ends_equal(x, length));
 }
 
 // One step of the window and its result.
@@ -215,11 +218,10 @@ template <auto result>
 [[gnu::always_inline]] inline double window_step(SmaState& state, const FloatSeries& x, bool has_length,
                                                  std::int64_t length) {
     const bool ends_equal = has_length && window_ends_equal(x, length);
-    const Length window = has_length ? Length(length) : std::nullopt;
-    if (!add_and_drop(state, x, window)) [[unlikely]] {
+    if (!add_and_drop(state, x, has_length ? Length(length) : std::nullopt)) [[unlikely]] {
         return recovered_window_result<result>(state, x, has_length, length);
     }
-    return window_result<result>(state, x, window, ends_equal);
+    return window_result<result>(state, x, has_length, length, ends_equal);
 }
 
 // window_step for no length or one below 1. Out of line, so that the common
