@@ -10,6 +10,13 @@ time on those 100,000 bars is printed too, for a ratio without scaling. Each sid
 is timed best of several runs, without the teardown of its result.
 
 Needs: pip install backtesting (and optionally vectorbt).
+
+    python bench/backtest_signals.py [--build LABEL=SITE ...] [--rounds N]
+
+With --build, each build (a folder that holds its kovalt_core and _lib, or
+`-` for the one installed here) runs in children of its own, alternately,
+and the times of the first build are the baseline of the others; each child
+times backtesting.py too, for the goal's ratio.
 """
 
 import contextlib
@@ -20,7 +27,7 @@ import numpy
 import pandas
 
 from kovalt_core import Backtest, Ctx, Ohlcv, Signal, Sym, SymKind, Timeframe
-from timing import best_of
+from timing import best_of, run_benchmark
 
 BARS = 1_000_000
 BASELINE_BARS = 100_000
@@ -117,7 +124,41 @@ def run_vectorbt(frame, vbt):
     )
 
 
-def main():
+def time_backtesting_py(baseline_frame, repeat=3):
+    """backtesting.py's best time over the baseline bars and its stats, or
+    None when it is not installed."""
+    try:
+        import backtesting  # noqa: F401
+    except ImportError:
+        return None
+    with contextlib.redirect_stderr(io.StringIO()):  # its progress bar
+        return best_of(lambda: run_backtesting_py(baseline_frame), repeat=repeat)
+
+
+def measure():
+    """signal_list's times, and backtesting.py's over the baseline bars when
+    it is installed, by name."""
+    frame = price_frame(BARS)
+    baseline_frame = frame.iloc[:BASELINE_BARS]
+    figures = {}
+    for count, bars_frame in [(BARS, frame), (BASELINE_BARS, baseline_frame)]:
+        bars, signals = kovalt_bars(bars_frame), signal_elements(count)
+        figures[f"signal_list, {count:,} bars"], _ = best_of(lambda: run_kovalt(bars, signals))
+    theirs = time_backtesting_py(baseline_frame, repeat=1)
+    if theirs is not None:
+        figures[f"backtesting.py, {BASELINE_BARS:,} bars"] = theirs[0]
+    return figures
+
+
+def report(figures):
+    theirs = figures.get(f"backtesting.py, {BASELINE_BARS:,} bars")
+    if theirs is not None:
+        ours, ours_small = figures[f"signal_list, {BARS:,} bars"], figures[f"signal_list, {BASELINE_BARS:,} bars"]
+        print(f"  {theirs * BARS / BASELINE_BARS / ours:.1f}x faster than backtesting.py on {BARS:,} bars (theirs"
+              f" scaled x{BARS // BASELINE_BARS}), {theirs / ours_small:.1f}x on {BASELINE_BARS:,} bars")
+
+
+def run_alone():
     frame = price_frame(BARS)
     bars = kovalt_bars(frame)
     signals = signal_elements(BARS)
@@ -132,13 +173,11 @@ def main():
     print(f"kovalt signal_list, {BASELINE_BARS:,} bars:          {ours_small * 1e3:9.1f} ms")
     del result
 
-    try:
-        import backtesting  # noqa: F401
-    except ImportError:
+    backtesting_py = time_backtesting_py(baseline_frame)
+    if backtesting_py is None:
         print("backtesting.py is not installed: pip install backtesting")
     else:
-        with contextlib.redirect_stderr(io.StringIO()):  # its progress bar
-            theirs_small, stats = best_of(lambda: run_backtesting_py(baseline_frame), repeat=3)
+        theirs_small, stats = backtesting_py
         theirs = theirs_small * BARS / BASELINE_BARS
         print(f"backtesting.py, {BASELINE_BARS:,} bars:              {theirs_small * 1e3:9.1f} ms "
               f"({stats['# Trades']:,} trades)")
@@ -155,6 +194,12 @@ def main():
         theirs, _ = best_of(lambda: run_vectorbt(frame, vbt))
         print(f"vectorbt Portfolio.from_signals, {BARS:,} bars: {theirs * 1e3:7.1f} ms (simulation only)   "
               f"ratio {theirs / ours:6.2f} (above 1: kovalt is faster)")
+
+
+def main():
+    per = {f"signal_list, {BARS:,} bars": BARS, f"signal_list, {BASELINE_BARS:,} bars": BASELINE_BARS,
+           f"backtesting.py, {BASELINE_BARS:,} bars": BASELINE_BARS}
+    run_benchmark(__file__, __doc__.splitlines()[0], measure, report, per, plain=run_alone)
 
 
 if __name__ == "__main__":

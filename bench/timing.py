@@ -1,7 +1,12 @@
 """Timing helpers the benchmarks share."""
 
+import argparse
 import gc
+import json
+import os
 import statistics
+import subprocess
+import sys
 import time
 import timeit
 
@@ -50,3 +55,74 @@ def alternating_per_call(statements, namespace, number=200_000, rounds=7):
         for name, timer in timers.items():
             times[name].append(timer.timeit(number) / number)
     return {name: statistics.median(values) for name, values in times.items()}
+
+
+def builds_side_by_side(script, builds, rounds):
+    """Runs `script --child-figures` for each build (a list of "LABEL=SITE"),
+    alternately (a, b, c, a, b, c, ...) for `rounds` rounds, each child with
+    its build's folder first on PYTHONPATH, so that a drift of the machine's
+    speed falls on every build alike. A child prints its figures (name:
+    seconds) as one JSON line; the result is {label: {name: median}}."""
+    pairs = [entry.split("=", 1) for entry in builds]
+    figures = {label: {} for label, _ in pairs}
+    for _ in range(rounds):
+        for label, site in pairs:
+            environment = dict(os.environ)
+            if site != "-":
+                environment["PYTHONPATH"] = os.pathsep.join(filter(None, [site, environment.get("PYTHONPATH")]))
+            output = subprocess.run([sys.executable, script, "--child-figures"], env=environment, check=True,
+                                    stdout=subprocess.PIPE, text=True).stdout
+            for name, seconds in json.loads(output.strip().splitlines()[-1]).items():
+                figures[label].setdefault(name, []).append(seconds)
+    return {label: {name: statistics.median(values) for name, values in by_name.items()}
+            for label, by_name in figures.items()}
+
+
+def print_side_by_side(figures, per=None):
+    """Each figure of each build, with its ratio against the first build's;
+    `per` maps a figure's name to the count it is divided by (a time per bar
+    is printed in ns, a whole time in ms)."""
+    labels = list(figures)
+    names = list(figures[labels[0]])
+    width = max(len(name) for name in names)
+    print(f"medians of children run alternately; ratios against {labels[0]}")
+    print(f"{'':{width}}  " + "  ".join(f"{label:>24}" for label in labels))
+    for name in names:
+        cells = []
+        for label in labels:
+            seconds, base = figures[label][name], figures[labels[0]][name]
+            count = (per or {}).get(name)
+            shown = f"{seconds / count * 1e9:9.2f} ns" if count else f"{seconds * 1e3:9.2f} ms"
+            cells.append(shown + (f" ({seconds / base:5.3f})" if label != labels[0] else " " * 8))
+        print(f"{name:{width}}  " + "  ".join(f"{cell:>24}" for cell in cells))
+
+
+def run_benchmark(script, description, measure, report, per=None, plain=None):
+    """The command line of a benchmark that can run builds side by side:
+
+        python SCRIPT [--build LABEL=SITE ...] [--rounds N]
+
+    Without --build, `plain()` (by default `report(measure())`) on the build
+    installed here. With it, each build (SITE a folder that holds its
+    kovalt_core and _lib, or `-` for the one installed here) runs `measure()`
+    in children of its own (builds_side_by_side); then every figure of every
+    build with its ratio against the first build's (print_side_by_side, `per`
+    as there), and `report` of each build's figures."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--build", action="append", default=[], metavar="LABEL=SITE",
+                        help="a build to run side by side (SITE a folder, or - for this one); repeatable")
+    parser.add_argument("--rounds", type=int, default=3, help="rounds of children with --build")
+    parser.add_argument("--child-figures", action="store_true", help=argparse.SUPPRESS)
+    options = parser.parse_args()
+    if options.child_figures:
+        print(json.dumps(measure()))
+    elif options.build:
+        figures = builds_side_by_side(script, options.build, options.rounds)
+        print_side_by_side(figures, per)
+        for label, by_name in figures.items():
+            print(f"{label}:")
+            report(by_name)
+    elif plain is not None:
+        plain()
+    else:
+        report(measure())

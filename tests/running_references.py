@@ -38,7 +38,9 @@ class WindowSum:
     With `exact_flat`, the average of a full window whose values all equal one
     finite non-zero number is that number (the sum keeps its residue; zeros
     take the zero rule, infinities the sum's result); without it, the sum
-    over the length."""
+    over the length. The run of equal values is noted on every step, as the
+    library once did; the library now looks for it only when a window's
+    newest and oldest values are equal, and must find the same."""
 
     def __init__(self, mended=True, exact_flat=True):
         self.mended = mended

@@ -251,3 +251,92 @@ def test_every_value_is_the_references_and_only_windows_of_one_value_changed(str
         assert bits(results[cls]) == bits(expected), cls.__name__
         for step, (new, previous) in enumerate(zip(results[cls], old)):
             assert bits(new) == bits(previous) or touched[step], (cls.__name__, step)
+
+
+# ---- The run looked for only when a window's ends are equal ---------------------------
+# The library looks for the run of equal values only when a window's newest and oldest
+# values are equal, scanning back to the values it has not looked at yet; the references
+# note the run on every step. Long runs at many levels and long windows make the scans
+# cross stretches of many steps, and seeds of the exponential averages read the run after
+# the steps they put off.
+
+LONG_RUN_VALUES = st.one_of(st.sampled_from([0.1, 3.7, 64.0, 1e8 + 0.3, 0.0003, -2.5, 0.0, -0.0, INF, -INF, 1e308]),
+                            st.floats(-1e6, 1e6))
+long_parts = st.one_of(
+    st.tuples(LONG_RUN_VALUES, st.integers(1, 60)).map(lambda run: [run[0]] * run[1]),
+    # A run broken by one other value: windows with equal ends around it hold two values.
+    st.tuples(LONG_RUN_VALUES, st.integers(1, 12), RUN_VALUES, st.integers(1, 12)).map(
+        lambda run: [run[0]] * run[1] + [run[2]] + [run[0]] * run[3]),
+    st.integers(1, 3).map(lambda count: [NAN] * count),
+    st.lists(st.floats(-1e6, 1e6), min_size=1, max_size=6),
+)
+LONG_LENGTHS = [None, 0, -1, 1, 2, 3, 4, 5, 8, 13, 20, 40, 2**40, 2**63 - 1, -2**63]
+BOLLINGER_LENGTH, BOLLINGER_MULT = 20, 2.0
+
+
+@st.composite
+def long_streams(draw):
+    """Up to 250 values and one length per value, each length kept for one to
+    sixty steps."""
+    values = [value for part in draw(st.lists(long_parts, min_size=5, max_size=40), label="parts")
+              for value in part][:250]
+    lengths = []
+    while len(lengths) < len(values):
+        lengths += [draw(st.sampled_from(LONG_LENGTHS), label="length")] * draw(st.integers(1, 60), label="run")
+    return values, lengths[:len(values)]
+
+
+def bollinger_references(values, lengths):
+    """Bollinger's bands, %B and width of the references, default length and
+    multiplier."""
+    windows = [BOLLINGER_LENGTH if length is None else length for length in lengths]
+    basis = simple_averages(values, windows)
+    deviation = standard_deviations(values, windows)
+    bands = [(middle + BOLLINGER_MULT * spread, middle - BOLLINGER_MULT * spread)
+             for middle, spread in zip(basis, deviation)]
+    return {
+        Bollinger: bands,
+        PctB: [divide(value - lower, upper - lower) for value, (upper, lower) in zip(values, bands)],
+        Width: [divide(upper - lower, middle) * 100.0 for (upper, lower), middle in zip(bands, basis)],
+    }
+
+
+def references_noting_the_run_on_every_step(values, lengths, biased):
+    """Every class built on the window state, by the references."""
+    defaulted = with_default(lengths)
+    sma = simple_averages(values, defaulted)
+    deviation = mean_deviations(values, defaulted)
+    return {
+        Sma: sma,
+        Dev: deviation,
+        Cci: [divide(value - mean, 0.015 * spread) for value, mean, spread in zip(values, sma, deviation)],
+        Ema: exponential_averages(values, defaulted),
+        Rma: exponential_averages(values, defaulted, True),
+        Rsi: relative_strength(values, lengths),
+        **bollinger_references(values, lengths),
+    }
+
+
+@settings(max_examples=200, deadline=None)
+@given(stream=long_streams(), biased=st.sampled_from([None, True, False]))
+def test_the_run_looked_for_only_at_equal_ends_is_the_run_noted_on_every_step(stream, biased):
+    values, lengths = stream
+    expected = references_noting_the_run_on_every_step(values, lengths, biased)
+    expected[Stdev] = standard_deviations(values, lengths, biased)
+    ctx = context([FLAT_ROW] * len(values))
+    objects = {cls: cls(ctx) for cls in expected}
+    results = {cls: [] for cls in expected}
+    for value, length in zip(values, lengths):
+        ctx.next()
+        for cls, indicator in objects.items():
+            extra = (biased,) if cls is Stdev else ()
+            results[cls].append(indicator.next(value, length, *extra))
+    for cls in expected:
+        assert bits(results[cls]) == bits(expected[cls]), cls.__name__
+    # collect, the first length for every bar.
+    first = [lengths[0]] * len(values)
+    collect_expected = references_noting_the_run_on_every_step(values, first, biased)
+    collect_expected[Stdev] = standard_deviations(values, first, biased)
+    for cls, reference in collect_expected.items():
+        extra = (biased,) if cls is Stdev else ()
+        assert bits(collected(cls, values, lengths[0], *extra)) == bits(reference), cls.__name__

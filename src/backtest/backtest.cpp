@@ -395,7 +395,7 @@ void Backtest::skip(const CtxSkip& target) {
 // Why the order keeps its bar: taken as the bar before the fill, the order bar
 // of a fill that waited through bars without a price was the last of those
 // bars, not the bar the order (and its id) came from.
-TradeEvent Backtest::fill_event(const Order& order) const {
+inline TradeEvent Backtest::fill_event(const Order& order) const {
     return TradeEvent{order.tag, order.order_bar_index, bar_index(), order_book.fill_price(), std::nullopt};
 }
 

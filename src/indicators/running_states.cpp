@@ -72,15 +72,10 @@ template <class Window>
     state.nonfinite_since = std::isfinite(state.sum) ? 0 : x.size();
 }
 
-// Whether the running sum's step notes where the run of equal inputs
-// started: every step does, but the seed's owed steps note it once for all
-// of them (see note_run_after_owed_steps).
-enum class RunNote { each_step, after_owed_steps };
-
 // The running sum's part of one step: counts and notes the newest value,
 // adds it and drops the value that leaves the window. False when the sum is
 // then not finite, and recover_window_sum must follow.
-template <RunNote run_note = RunNote::each_step, class Window>
+template <class Window>
 bool add_and_drop(SmaState& state, const Window& x, Length length) {
     const double newest = x[0];
     const double added = nz(newest);
@@ -92,13 +87,6 @@ bool add_and_drop(SmaState& state, const Window& x, Length length) {
     // rest.
     const std::uint64_t nonzero = (std::bit_cast<std::uint64_t>(added) << 1) != 0;
     state.nonzero_added_at += (x.size() - state.nonzero_added_at) * nonzero;
-    if constexpr (run_note == RunNote::each_step) {
-        // A run of equal inputs goes on while the newest equals the one
-        // before it (never after a NaN, nor with one); noted without a
-        // branch as well.
-        const std::uint64_t repeated = newest == x[1];
-        state.equal_run_start += (x.size() - state.equal_run_start) * (1 - repeated);
-    }
     // Without a length the drop-out is the newest value, so the sum stays put.
     const double dropped = length ? x[*length] : newest;
     // Two roundings in this order: (nz(newest) + sum) - nz(dropped).
@@ -107,16 +95,19 @@ bool add_and_drop(SmaState& state, const Window& x, Length length) {
     return std::isfinite(state.sum);
 }
 
-// Whether the window has a value once its step is taken.
+// Whether the window has a value once its step is taken; the length given
+// as has_length and its value.
+bool window_ready(const SmaState& state, bool has_length, std::int64_t length) noexcept {
+    return has_length && !(state.warmup && fewer_than(state.valid_count, length));
+}
 bool window_ready(const SmaState& state, Length length) noexcept {
-    if (!length) return false;
-    return !(state.warmup && fewer_than(state.valid_count, *length));
+    return window_ready(state, length.has_value(), length.value_or(0));
 }
 
 // One step of the window sum; true once the window has a value.
-template <RunNote run_note = RunNote::each_step, class Window>
+template <class Window>
 bool advance_window_sum(SmaState& state, const Window& x, Length length) {
-    if (!add_and_drop<run_note>(state, x, length)) [[unlikely]] recover_window_sum(state, x, length);
+    if (!add_and_drop(state, x, length)) [[unlikely]] recover_window_sum(state, x, length);
     return window_ready(state, length);
 }
 
@@ -133,15 +124,50 @@ double window_total(const SmaState& state, const FloatSeries& x, std::int64_t le
     return state.sum;
 }
 
-// Whether the window of L >= 1 values lies within the newest run of equal
-// inputs.
-bool window_is_one_run(const SmaState& state, const FloatSeries& x, std::int64_t length) noexcept {
-    return length >= 1 && x.size() - state.equal_run_start >= static_cast<std::uint64_t>(length) - 1;
+// Brings the run of equal inputs up to the series' newest element: scans
+// back from it to the first element not looked at before, and stops at the
+// newest element that differs from the one before it (NaN equals nothing, so
+// a NaN element starts a run of its own); the run goes on from where it
+// started before when there is none. Each element is looked at once at most,
+// so the scans cost amortised constant time per element, and little on a
+// series that moves.
+void note_equal_run(SmaState& state, const FloatSeries& x) noexcept {
+    const auto added_at = [&x](std::uint64_t size) { return x[static_cast<std::int64_t>(x.size() - size)]; };
+    for (std::uint64_t size = x.size(); size > state.equal_run_seen_at; --size) {
+        if (!(added_at(size) == added_at(size - 1))) {
+            state.equal_run_start = size;
+            break;
+        }
+    }
+    state.equal_run_seen_at = x.size();
+}
+
+// The window's sum over L: the average without the flat-window rule.
+double running_average(const SmaState& state, const FloatSeries& x, std::int64_t length) noexcept {
+    return window_total(state, x, length) / static_cast<double>(length);
+}
+
+// Whether the newest and the oldest value of the window of L values are
+// equal, for L >= 1: a window of one value holds it at both ends.
+bool window_ends_equal(const FloatSeries& x, std::int64_t length) noexcept {
+    return length >= 1 && x[0] == x[length - 1];
+}
+
+// window_average for a window whose ends are equal. Out of line, so that the
+// common step holds nothing across a call.
+[[gnu::noinline]] double average_of_window_with_equal_ends(SmaState& state, const FloatSeries& x,
+                                                           std::int64_t length) noexcept {
+    const double value = x[0];
+    if (value != 0.0 && std::isfinite(value)) {
+        note_equal_run(state, x);
+        if (x.size() - state.equal_run_start >= static_cast<std::uint64_t>(length) - 1) return value;
+    }
+    return running_average(state, x, length);
 }
 
 // sma_update's result once its step is taken and the window has a value:
 // the window's own value when it holds one finite non-zero value, else the
-// window's sum over L.
+// window's sum over L. `ends_equal` is window_ends_equal(x, length).
 //
 // Why: the running sum's residue made the average of a flat window miss its
 // value (64 after moves averaged to 63.99999999999998), and the deviations
@@ -149,76 +175,78 @@ bool window_is_one_run(const SmaState& state, const FloatSeries& x, std::int64_t
 // turned that residue into numbers. A window of zeros takes the sum's zero
 // rule (0.0 whatever the signs of its zeros), and a window of infinities the
 // running sum's result, as before.
-double window_average(const SmaState& state, const FloatSeries& x, std::int64_t length) noexcept {
-    if (window_is_one_run(state, x, length)) {
-        const double value = x[0];
-        if (value != 0.0 && std::isfinite(value)) return value;
-    }
-    return window_total(state, x, length) / static_cast<double>(length);
+//
+// Only a window whose ends are equal looks for the run, so a step of a
+// series that moves compares two values and notes nothing.
+double window_average(SmaState& state, const FloatSeries& x, std::int64_t length, bool ends_equal) noexcept {
+    if (ends_equal) [[unlikely]] return average_of_window_with_equal_ends(state, x, length);
+    return running_average(state, x, length);
 }
 
-// The window's result once its step is taken: `result` (window_total or
-// window_average) once the window has a value, NaN before.
-using WindowResult = double (*)(const SmaState&, const FloatSeries&, std::int64_t);
+// sum_update's result once its step is taken and the window has a value.
+double window_sum_result(SmaState& state, const FloatSeries& x, std::int64_t length, bool) noexcept {
+    return window_total(state, x, length);
+}
 
-template <WindowResult result>
-double window_result(const SmaState& state, const FloatSeries& x, Length length) {
-    if (!window_ready(state, length)) return na_float;
-    return result(state, x, *length);
+// The window's result once its step is taken: `result` (window_sum_result or
+// window_average) once the window has a value, NaN before.
+template <auto result>
+double window_result(SmaState& state, const FloatSeries& x, bool has_length, std::int64_t length,
+                     bool ends_equal) {
+    if (!window_ready(state, has_length, length)) return na_float;
+    return result(state, x, length, ends_equal);
 }
 
 // The rest of a step that left the sum not finite. Out of line, so that the
 // common step holds nothing across a call.
-template <WindowResult result>
-[[gnu::noinline]] double recovered_window_result(SmaState& state, const FloatSeries& x, Length length) {
-    recover_window_sum(state, x, length);
-    return window_result<result>(state, x, length);
+template <auto result>
+[[gnu::noinline]] double recovered_window_result(SmaState& state, const FloatSeries& x, bool has_length,
+                                                 std::int64_t length) {
+    recover_window_sum(state, x, has_length ? Length(length) : std::nullopt);
+    return window_result<result>(state, x, has_length, length, has_length && window_ends_equal(x, length));
 }
 
-template <WindowResult result>
-double window_step(SmaState& state, const FloatSeries& x, Length length) {
-    if (!add_and_drop(state, x, length)) [[unlikely]] return recovered_window_result<result>(state, x, length);
-    return window_result<result>(state, x, length);
+// One step of the window and its result.
+//
+// The length comes in two plain values, and only the code out of line forms
+// a std::optional of them: one passed on from the common step is kept in
+// memory, and its stores and loads cost that step a tenth of its
+// instructions. The ends of the window are read before the step's stores,
+// where they share its reads of the series: after a store to the state the
+// series is read anew, for all the compiler knows the store went there.
+template <auto result>
+[[gnu::always_inline]] inline double window_step(SmaState& state, const FloatSeries& x, bool has_length,
+                                                 std::int64_t length) {
+    const bool ends_equal = has_length && window_ends_equal(x, length);
+    if (!add_and_drop(state, x, has_length ? Length(length) : std::nullopt)) [[unlikely]] {
+        return recovered_window_result<result>(state, x, has_length, length);
+    }
+    return window_result<result>(state, x, has_length, length, ends_equal);
+}
+
+// window_step for no length or one below 1. Out of line, so that the common
+// step below keeps no room for it.
+template <auto result>
+[[gnu::noinline]] double window_step_of_odd_length(SmaState& state, const FloatSeries& x, bool has_length,
+                                                   std::int64_t length) {
+    return window_step<result>(state, x, has_length, length);
 }
 
 // window_step, with the usual lengths (1 and above) on a path of their own,
-// where the tests of the length fold away.
-template <WindowResult result>
-double window_step_by_length(SmaState& state, const FloatSeries& x, Length length) {
-    if (length && *length >= 1) [[likely]] {
-        const std::int64_t window = *length;
-        return window_step<result>(state, x, window);
-    }
-    return window_step<result>(state, x, length);
+// where the tests of the length fold away and every rarer path is a jump to
+// code out of line.
+template <auto result>
+double window_step_by_length(SmaState& state, const FloatSeries& x, bool has_length, std::int64_t length) {
+    if (has_length && length >= 1) [[likely]] return window_step<result>(state, x, true, length);
+    return window_step_of_odd_length<result>(state, x, has_length, length);
 }
 
-// Notes where the run of equal inputs started, as the steps from series size
-// `from` + 1 to `to` would each have noted it: at the newest of them whose
-// value differs from the one before it, or where it started before when
-// there is none. Stops at the newest such step, so it costs no more than the
-// steps it stands for, and little on a series that moves.
-//
-// Why not on each owed step: a note per step, with its own read of the
-// value before, made a catch-up of a million steps take a third longer.
-//
-// Out of line, so that the loop of owed steps stays as tight as it was.
-[[gnu::noinline]] void note_run_after_owed_steps(SmaState& seed, const FloatSeries& x, std::uint64_t from,
-                                                 std::uint64_t to) {
-    const auto added_at = [&x](std::uint64_t size) { return x[static_cast<std::int64_t>(x.size() - size)]; };
-    for (std::uint64_t size = to; size > from; --size) {
-        if (!(added_at(size) == added_at(size - 1))) {
-            seed.equal_run_start = size;
-            return;
-        }
-    }
-}
-
-// Takes the seed's owed steps, each over the series as it stood then.
+// Takes the seed's owed steps, each over the series as it stood then. The
+// run of equal inputs is looked for when an average reads the seed.
 [[gnu::noinline]] void take_owed_seed_steps(EmaState& state, const FloatSeries& x) {
     for (std::uint64_t size = state.seed_series_size + 1; size <= state.series_size; ++size) {
-        advance_window_sum<RunNote::after_owed_steps>(state.seed, SeriesPrefix(x, size), state.owed_length);
+        advance_window_sum(state.seed, SeriesPrefix(x, size), state.owed_length);
     }
-    note_run_after_owed_steps(state.seed, x, state.seed_series_size, state.series_size);
     state.seed_series_size = state.series_size;
 }
 
@@ -255,7 +283,7 @@ template <Smoothing smoothing>
     state.alpha = smoothing_factor<smoothing>(state.owed_length);
     double result;
     if (warming_up || state.prev != state.prev) {
-        result = seeded ? window_average(state.seed, x, *length) : na_float;
+        result = seeded ? window_average(state.seed, x, *length, window_ends_equal(x, *length)) : na_float;
     } else if (!length) {
         // Reached only when the length is dropped after the average started.
         result = na_float;
@@ -417,11 +445,11 @@ std::int64_t length_from_float(double x) noexcept {
 }
 
 double sum_update(SmaState& state, const FloatSeries& x, Length length) {
-    return window_step_by_length<window_total>(state, x, length);
+    return window_step_by_length<window_sum_result>(state, x, length.has_value(), length.value_or(0));
 }
 
 double sma_update(SmaState& state, const FloatSeries& x, Length length) {
-    return window_step_by_length<window_average>(state, x, length);
+    return window_step_by_length<window_average>(state, x, length.has_value(), length.value_or(0));
 }
 
 double ema_update(EmaState& state, const FloatSeries& x, Length length) {

@@ -65,7 +65,8 @@ std::int64_t length_from_float(double x) noexcept;
 // The initial values are those every indicator object starts with. The
 // `warmup` flags are never cleared; the counters only grow.
 
-// The running window sum.
+// The running window sum. The state follows one series whose elements, once
+// appended, never change: the run of equal inputs is read from its values.
 struct SmaState {
     bool warmup = true;           // enables the warm-up rule
     std::uint64_t valid_count = 0; // non-NaN inputs seen since creation
@@ -73,10 +74,14 @@ struct SmaState {
     // The series size when the newest input that is neither 0 nor NaN was
     // added; 0 while there has been none.
     std::uint64_t nonzero_added_at = 0;
-    // The series size when the oldest input of the newest run of equal
-    // inputs was added (0.0 equals -0.0; NaN equals nothing, so a NaN input
-    // starts a run of its own); 0 before the first step.
+    // The series size when the oldest input of the run of equal inputs that
+    // the series' element at size equal_run_seen_at belongs to was added
+    // (0.0 equals -0.0; NaN equals nothing, so a NaN input starts a run of
+    // its own); both 0 before the run is first looked for. The run is looked
+    // for only when a window may hold one value (see sma_update), and brought
+    // up to the newest element then.
     std::uint64_t equal_run_start = 0;
+    std::uint64_t equal_run_seen_at = 0;
     // The series size when the sum last became infinite or NaN (an infinite
     // input, finite inputs whose sum overflowed, a rebuild that overflowed
     // again); 0 when no rebuild is waiting, which is exactly when the sum is

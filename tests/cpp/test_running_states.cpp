@@ -434,7 +434,6 @@ bool advance_window_sum(SmaState& state, const FloatSeries& x, Length length) {
     const double newest = x[0];
     if (newest == newest) ++state.valid_count;
     if (nz(newest) != 0.0) state.nonzero_added_at = x.size();
-    if (!(newest == x[1])) state.equal_run_start = x.size();
     const double dropped = length ? x[*length] : newest;
     const bool was_finite = std::isfinite(state.sum);
     state.sum = nz(newest) + state.sum;
@@ -450,10 +449,17 @@ double window_total(const SmaState& state, const FloatSeries& x, std::int64_t le
 }
 
 // A window of one finite non-zero value averages to it; zeros and
-// infinities take the sum.
+// infinities take the sum. The window is looked at value by value.
+bool window_holds_one_value(const FloatSeries& x, std::int64_t length) {
+    if (length < 1 || static_cast<std::uint64_t>(length) > x.size()) return false;
+    for (std::int64_t j = 1; j < length; ++j) {
+        if (!(x[j] == x[0])) return false;
+    }
+    return true;
+}
+
 double window_average(const SmaState& state, const FloatSeries& x, std::int64_t length) {
-    const bool one_run = length >= 1 && state.equal_run_start + static_cast<std::uint64_t>(length) <= x.size() + 1;
-    if (one_run && x[0] != 0.0 && std::isfinite(x[0])) return x[0];
+    if (window_holds_one_value(x, length) && x[0] != 0.0 && std::isfinite(x[0])) return x[0];
     return window_total(state, x, length) / static_cast<double>(length);
 }
 
@@ -489,8 +495,7 @@ double exponential_update(EmaState& state, const FloatSeries& x, Length length, 
 
 bool same_window_state(const SmaState& actual, const SmaState& expected) {
     return same(actual.sum, expected.sum) && actual.valid_count == expected.valid_count &&
-           actual.nonzero_added_at == expected.nonzero_added_at && actual.nonfinite_since == expected.nonfinite_since &&
-           actual.equal_run_start == expected.equal_run_start;
+           actual.nonzero_added_at == expected.nonzero_added_at && actual.nonfinite_since == expected.nonfinite_since;
 }
 
 TEST(window_sums_and_averages_match_the_every_step_reference_however_driven) {
