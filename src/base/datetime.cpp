@@ -394,32 +394,37 @@ Instant floor_days(Instant instant, std::uint64_t count) {
 }
 
 namespace {
-// The cell start of a field that restarts with its enclosing unit (hour of
-// the day, minute of the hour, second of the minute): value - (value mod
-// count), the value never negative, so a count beyond it gives 0 instead of
-// wrapping in a narrower type.
-std::int64_t cell_start(std::int64_t value, std::uint64_t count) {
-    return static_cast<std::uint64_t>(value) < count ? 0 : value - value % static_cast<std::int64_t>(count);
+// The start of the cell of `count` units (of `unit_seconds` each) that holds
+// the instant, on a grid that restarts with each enclosing unit of
+// `units_per_enclosing` units while the count fits in one, and otherwise runs
+// unbroken from 1970. The restarting grid keeps its narrow arithmetic: the
+// count is at most the units of the enclosing one there.
+Instant floor_clock_grid(Instant instant, std::uint64_t count, std::int64_t unit_seconds,
+                         std::uint64_t units_per_enclosing, std::string_view cell) {
+    require_count(count);
+    if (count > units_per_enclosing) {
+        const Wide start = instant.seconds - wide_floor_mod(instant.seconds, Wide{count} * unit_seconds);
+        // The start never lies after the instant, so only the lower bound can fail.
+        if (start < Wide{earliest_day} * seconds_per_day) datetime_range_error(grid_computation(cell, instant, count));
+        return Instant{static_cast<std::int64_t>(start), 0};
+    }
+    const std::int64_t enclosing_seconds = static_cast<std::int64_t>(units_per_enclosing) * unit_seconds;
+    const std::int64_t enclosing_start = floor_div(instant.seconds, enclosing_seconds) * enclosing_seconds;
+    const std::int64_t unit = (instant.seconds - enclosing_start) / unit_seconds;
+    return Instant{enclosing_start + (unit - unit % static_cast<std::int64_t>(count)) * unit_seconds, 0};
 }
 } // namespace
 
 Instant floor_hours(Instant instant, std::uint64_t count) {
-    require_count(count);
-    const std::int64_t hour = second_of_day(instant) / 3600;
-    return Instant{day_of(instant) * seconds_per_day + cell_start(hour, count) * 3600, 0};
+    return floor_clock_grid(instant, count, 3600, hours_per_day, "hour");
 }
 
 Instant floor_minutes(Instant instant, std::uint64_t count) {
-    require_count(count);
-    const std::int64_t hour_start = floor_div(instant.seconds, 3600) * 3600;
-    const std::int64_t minute = (instant.seconds - hour_start) / 60;
-    return Instant{hour_start + cell_start(minute, count) * 60, 0};
+    return floor_clock_grid(instant, count, 60, minutes_per_hour, "minute");
 }
 
 Instant floor_seconds(Instant instant, std::uint64_t count) {
-    require_count(count);
-    const std::int64_t minute_start = floor_div(instant.seconds, 60) * 60;
-    return Instant{minute_start + cell_start(instant.seconds - minute_start, count), 0};
+    return floor_clock_grid(instant, count, 1, seconds_per_minute, "second");
 }
 
 Instant next_midnight(Instant instant) {
