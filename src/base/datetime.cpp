@@ -394,21 +394,28 @@ Instant floor_days(Instant instant, std::uint64_t count) {
 }
 
 namespace {
+// The start of the cell of `count` units of `unit_seconds` that holds the
+// instant, the cells running unbroken from 1970. Out of line: resampling to a
+// count within the enclosing unit, the common case, stays a few instructions.
+[[gnu::noinline]] Instant floor_from_1970(Instant instant, std::uint64_t count, std::int64_t unit_seconds,
+                                          std::string_view cell) {
+    const Wide start = instant.seconds - wide_floor_mod(instant.seconds, Wide{count} * unit_seconds);
+    // The start never lies after the instant, so only the lower bound can fail.
+    if (start < Wide{earliest_day} * seconds_per_day) datetime_range_error(grid_computation(cell, instant, count));
+    return Instant{static_cast<std::int64_t>(start), 0};
+}
+
 // The start of the cell of `count` units (of `unit_seconds` each) that holds
 // the instant, on a grid that restarts with each enclosing unit of
 // `units_per_enclosing` units while the count fits in one, and otherwise runs
 // unbroken from 1970. The restarting grid keeps its narrow arithmetic: the
-// count is at most the units of the enclosing one there.
-Instant floor_clock_grid(Instant instant, std::uint64_t count, std::int64_t unit_seconds,
-                         std::uint64_t units_per_enclosing, std::string_view cell) {
+// count is at most the units of the enclosing one there. The units are
+// template arguments so that the per-bucket divisions are by constants.
+template <std::int64_t unit_seconds, std::uint64_t units_per_enclosing>
+Instant floor_clock_grid(Instant instant, std::uint64_t count, std::string_view cell) {
     require_count(count);
-    if (count > units_per_enclosing) {
-        const Wide start = instant.seconds - wide_floor_mod(instant.seconds, Wide{count} * unit_seconds);
-        // The start never lies after the instant, so only the lower bound can fail.
-        if (start < Wide{earliest_day} * seconds_per_day) datetime_range_error(grid_computation(cell, instant, count));
-        return Instant{static_cast<std::int64_t>(start), 0};
-    }
-    const std::int64_t enclosing_seconds = static_cast<std::int64_t>(units_per_enclosing) * unit_seconds;
+    if (count > units_per_enclosing) return floor_from_1970(instant, count, unit_seconds, cell);
+    constexpr std::int64_t enclosing_seconds = static_cast<std::int64_t>(units_per_enclosing) * unit_seconds;
     const std::int64_t enclosing_start = floor_div(instant.seconds, enclosing_seconds) * enclosing_seconds;
     const std::int64_t unit = (instant.seconds - enclosing_start) / unit_seconds;
     return Instant{enclosing_start + (unit - unit % static_cast<std::int64_t>(count)) * unit_seconds, 0};
@@ -416,15 +423,15 @@ Instant floor_clock_grid(Instant instant, std::uint64_t count, std::int64_t unit
 } // namespace
 
 Instant floor_hours(Instant instant, std::uint64_t count) {
-    return floor_clock_grid(instant, count, 3600, hours_per_day, "hour");
+    return floor_clock_grid<3600, hours_per_day>(instant, count, "hour");
 }
 
 Instant floor_minutes(Instant instant, std::uint64_t count) {
-    return floor_clock_grid(instant, count, 60, minutes_per_hour, "minute");
+    return floor_clock_grid<60, minutes_per_hour>(instant, count, "minute");
 }
 
 Instant floor_seconds(Instant instant, std::uint64_t count) {
-    return floor_clock_grid(instant, count, 1, seconds_per_minute, "second");
+    return floor_clock_grid<1, seconds_per_minute>(instant, count, "second");
 }
 
 Instant next_midnight(Instant instant) {

@@ -500,11 +500,11 @@ WideSeconds floor_div_wide(WideSeconds value, WideSeconds divisor) {
 // that restarts with each enclosing unit of `units_per_enclosing` units (a
 // count that fits in one) no later than that unit's end, on the unbroken grid
 // of a longer count a whole count later, as the floors have it.
-WideSeconds clock_cell_end(WideSeconds start, std::uint64_t count, WideSeconds unit_seconds,
-                           std::uint64_t units_per_enclosing) {
+template <std::int64_t unit_seconds, std::uint64_t units_per_enclosing>
+WideSeconds clock_cell_end(WideSeconds start, std::uint64_t count) {
     const WideSeconds end = start + WideSeconds{count} * unit_seconds;
     if (count > units_per_enclosing) return end;
-    const WideSeconds enclosing_seconds = WideSeconds{units_per_enclosing} * unit_seconds;
+    constexpr WideSeconds enclosing_seconds = WideSeconds{units_per_enclosing} * unit_seconds;
     return std::min(end, (floor_div_wide(start, enclosing_seconds) + 1) * enclosing_seconds);
 }
 
@@ -523,9 +523,9 @@ Instant cell_end(Instant key, Timeframe timeframe) {
     switch (timeframe.kind) {
     case Timeframe::Kind::Days: end = start + count * seconds_per_day; break;
     case Timeframe::Kind::Weeks: end = start + count * 7 * seconds_per_day; break;
-    case Timeframe::Kind::Hours: end = clock_cell_end(start, timeframe.count, 3600, hours_per_day); break;
-    case Timeframe::Kind::Minutes: end = clock_cell_end(start, timeframe.count, 60, minutes_per_hour); break;
-    case Timeframe::Kind::Seconds: end = clock_cell_end(start, timeframe.count, 1, seconds_per_minute); break;
+    case Timeframe::Kind::Hours: end = clock_cell_end<3600, hours_per_day>(start, timeframe.count); break;
+    case Timeframe::Kind::Minutes: end = clock_cell_end<60, minutes_per_hour>(start, timeframe.count); break;
+    case Timeframe::Kind::Seconds: end = clock_cell_end<1, seconds_per_minute>(start, timeframe.count); break;
     case Timeframe::Kind::Months: {
         const CivilDate date = civil_from_days(static_cast<std::int64_t>(floor_div_wide(start, seconds_per_day)));
         const WideSeconds next_index = (WideSeconds{date.year} - 1970) * 12 + (date.month - 1) + count;
