@@ -235,26 +235,36 @@ def explained_without_flat_input(name, new_value):
     return check is None or isinstance(new_value, tuple) and check(new_value)
 
 
-def run_build(site, cases_path, results_path):
+def run_build(site, cases_path, results_path, script=__file__):
+    """The results of `script --child` over the cases, run on the build in
+    `site` (this one when None)."""
     environment = dict(os.environ)
     if site is not None:
         environment["PYTHONPATH"] = os.pathsep.join(filter(None, [site, environment.get("PYTHONPATH")]))
-    subprocess.run([sys.executable, __file__, "--child", cases_path, results_path], env=environment, check=True)
+    subprocess.run([sys.executable, script, "--child", cases_path, results_path], env=environment, check=True)
     with open(results_path, "rb") as file:
         return pickle.load(file)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def comparison_options(description, count_option, count_default, count_help):
+    """The command line of a comparison: the other build's folder, how many
+    cases (`count_option`), the seed, and the hidden --child of the child
+    processes (which needs no folder)."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("other_site", nargs="?")
-    parser.add_argument("--cases", type=int, default=150, help="cases per class and kind")
+    parser.add_argument(count_option, type=int, default=count_default, help=count_help)
     parser.add_argument("--seed", type=int, default=0)
     parser.add_argument("--child", nargs=2, help=argparse.SUPPRESS)
     options = parser.parse_args()
+    if options.other_site is None and not options.child:
+        parser.error("the other build's folder is needed")
+    return options
+
+
+def main():
+    options = comparison_options(__doc__.splitlines()[0], "--cases", 150, "cases per class and kind")
     if options.child:
         return run_child(*options.child)
-    if options.other_site is None:
-        parser.error("the other build's folder is needed")
 
     import _lib
 

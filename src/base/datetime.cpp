@@ -394,32 +394,44 @@ Instant floor_days(Instant instant, std::uint64_t count) {
 }
 
 namespace {
-// The cell start of a field that restarts with its enclosing unit (hour of
-// the day, minute of the hour, second of the minute): value - (value mod
-// count), the value never negative, so a count beyond it gives 0 instead of
-// wrapping in a narrower type.
-std::int64_t cell_start(std::int64_t value, std::uint64_t count) {
-    return static_cast<std::uint64_t>(value) < count ? 0 : value - value % static_cast<std::int64_t>(count);
+// The start of the cell of `count` units of `unit_seconds` that holds the
+// instant, the cells running unbroken from 1970. Out of line: resampling to a
+// count within the enclosing unit, the common case, stays a few instructions.
+[[gnu::noinline]] Instant floor_from_1970(Instant instant, std::uint64_t count, std::int64_t unit_seconds,
+                                          std::string_view cell) {
+    const Wide start = instant.seconds - wide_floor_mod(instant.seconds, Wide{count} * unit_seconds);
+    // The start never lies after the instant, so only the lower bound can fail.
+    if (start < Wide{earliest_day} * seconds_per_day) datetime_range_error(grid_computation(cell, instant, count));
+    return Instant{static_cast<std::int64_t>(start), 0};
+}
+
+// The start of the cell of `count` units (of `unit_seconds` each) that holds
+// the instant, on a grid that restarts with each enclosing unit of
+// `units_per_enclosing` units while the count fits in one, and otherwise runs
+// unbroken from 1970. The restarting grid keeps its narrow arithmetic: the
+// count is at most the units of the enclosing one there. The units are
+// template arguments so that the per-bucket divisions are by constants.
+template <std::int64_t unit_seconds, std::uint64_t units_per_enclosing>
+Instant floor_clock_grid(Instant instant, std::uint64_t count, std::string_view cell) {
+    require_count(count);
+    if (count > units_per_enclosing) return floor_from_1970(instant, count, unit_seconds, cell);
+    constexpr std::int64_t enclosing_seconds = static_cast<std::int64_t>(units_per_enclosing) * unit_seconds;
+    const std::int64_t enclosing_start = floor_div(instant.seconds, enclosing_seconds) * enclosing_seconds;
+    const std::int64_t unit = (instant.seconds - enclosing_start) / unit_seconds;
+    return Instant{enclosing_start + (unit - unit % static_cast<std::int64_t>(count)) * unit_seconds, 0};
 }
 } // namespace
 
 Instant floor_hours(Instant instant, std::uint64_t count) {
-    require_count(count);
-    const std::int64_t hour = second_of_day(instant) / 3600;
-    return Instant{day_of(instant) * seconds_per_day + cell_start(hour, count) * 3600, 0};
+    return floor_clock_grid<3600, hours_per_day>(instant, count, "hour");
 }
 
 Instant floor_minutes(Instant instant, std::uint64_t count) {
-    require_count(count);
-    const std::int64_t hour_start = floor_div(instant.seconds, 3600) * 3600;
-    const std::int64_t minute = (instant.seconds - hour_start) / 60;
-    return Instant{hour_start + cell_start(minute, count) * 60, 0};
+    return floor_clock_grid<60, minutes_per_hour>(instant, count, "minute");
 }
 
 Instant floor_seconds(Instant instant, std::uint64_t count) {
-    require_count(count);
-    const std::int64_t minute_start = floor_div(instant.seconds, 60) * 60;
-    return Instant{minute_start + cell_start(instant.seconds - minute_start, count), 0};
+    return floor_clock_grid<1, seconds_per_minute>(instant, count, "second");
 }
 
 Instant next_midnight(Instant instant) {

@@ -187,9 +187,18 @@ Instant add(Instant instant, Duration duration);
 // below the cell's unit is zero. A count of 0 is the fatal error "attempt to
 // calculate the remainder with a divisor of zero", and a cell start outside the
 // range of dates the date-time range fatal error. Counts of any size follow the
-// same arithmetic exactly (no narrowing): a count beyond the enclosing unit puts
-// every instant into the unit's first cell, or, for the calendar grids anchored
-// at 1970, into a cell that may lie outside the range.
+// same arithmetic exactly (no narrowing): a count so long that one cell holds
+// every instant from 1970 on puts them into the cell that starts at 1970, and
+// instants before it into a cell that starts outside the range.
+//
+// Hours, minutes and seconds of a count that fits in the enclosing unit (up to
+// these) restart their grid with each day, hour and minute, so a count that
+// does not divide the enclosing unit leaves a short last cell in each. A longer
+// count runs its cells unbroken from 1970-01-01T00:00:00Z, as days do: 120
+// minutes start a cell at every even hour, 90 minutes at 00:00, 01:30, ...
+inline constexpr std::uint64_t hours_per_day = 24;
+inline constexpr std::uint64_t minutes_per_hour = 60;
+inline constexpr std::uint64_t seconds_per_minute = 60;
 
 // January 1 of y - ((y - 1970) mod count).
 Instant floor_years(Instant instant, std::uint64_t count);
@@ -200,11 +209,14 @@ Instant floor_months(Instant instant, std::uint64_t count);
 Instant floor_weeks(Instant instant, std::uint64_t count);
 // Midnight of day D - (D mod count), D counting days from 1970-01-01.
 Instant floor_days(Instant instant, std::uint64_t count);
-// Hour h - (h mod count) of the same day: the grid restarts at every midnight.
+// Up to 24: hour h - (h mod count) of the same day, the grid restarting at
+// every midnight. Longer: hour H - (H mod count), H counting hours from 1970.
 Instant floor_hours(Instant instant, std::uint64_t count);
-// Minute m - (m mod count) of the same hour: the grid restarts every hour.
+// Up to 60: minute m - (m mod count) of the same hour, the grid restarting
+// every hour. Longer: minute M - (M mod count), M counting minutes from 1970.
 Instant floor_minutes(Instant instant, std::uint64_t count);
-// Second s - (s mod count) of the same minute: the grid restarts every minute.
+// Up to 60: second s - (s mod count) of the same minute, the grid restarting
+// every minute. Longer: second S - (S mod count), S counting seconds from 1970.
 Instant floor_seconds(Instant instant, std::uint64_t count);
 
 // Midnight at the end of the instant's day.

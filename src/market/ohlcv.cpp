@@ -475,12 +475,16 @@ void set_bucket_close_time(OhlcvBar& bucket, Instant key, Timeframe timeframe) {
     if (timeframe.kind == Timeframe::Kind::Days) {
         bucket.set_close_time(add(key, Duration::from_count(timeframe.count, DurationUnit::days)));
     } else if (timeframe.kind == Timeframe::Kind::Hours) {
-        // The hour grid restarts at midnight, so a count that does not divide
-        // 24 leaves a short last cell each day (Hours(5): 20:00 to midnight).
-        // Closing that cell at key + count hours would run past the next day's
-        // first bucket and fail the sanity check; it closes at midnight instead.
-        const std::uint64_t hours_to_midnight = 24 - civil_from_instant(key).hour;
-        const std::uint64_t hours = std::min<std::uint64_t>(timeframe.count, hours_to_midnight);
+        // Up to a day the hour grid restarts at midnight, so a count that does
+        // not divide 24 leaves a short last cell each day (Hours(5): 20:00 to
+        // midnight). Closing that cell at key + count hours would run past the
+        // next day's first bucket and fail the sanity check; it closes at
+        // midnight instead. A longer count's cells run unbroken from 1970 and
+        // close a whole count after their start, as days do.
+        std::uint64_t hours = timeframe.count;
+        if (hours <= hours_per_day) {
+            hours = std::min<std::uint64_t>(hours, hours_per_day - civil_from_instant(key).hour);
+        }
         bucket.set_close_time(add(key, Duration::from_count(hours, DurationUnit::hours)));
     }
 }
@@ -490,6 +494,18 @@ using WideSeconds = __int128;
 WideSeconds floor_div_wide(WideSeconds value, WideSeconds divisor) {
     const WideSeconds quotient = value / divisor;
     return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
+}
+
+// The end of a cell of `count` units of `unit_seconds` from `start`: on a grid
+// that restarts with each enclosing unit of `units_per_enclosing` units (a
+// count that fits in one) no later than that unit's end, on the unbroken grid
+// of a longer count a whole count later, as the floors have it.
+template <std::int64_t unit_seconds, std::uint64_t units_per_enclosing>
+WideSeconds clock_cell_end(WideSeconds start, std::uint64_t count) {
+    const WideSeconds end = start + WideSeconds{count} * unit_seconds;
+    if (count > units_per_enclosing) return end;
+    constexpr WideSeconds enclosing_seconds = WideSeconds{units_per_enclosing} * unit_seconds;
+    return std::min(end, (floor_div_wide(start, enclosing_seconds) + 1) * enclosing_seconds);
 }
 
 // Where the grid cell that starts at `key` ends: the earliest instant whose
@@ -507,15 +523,9 @@ Instant cell_end(Instant key, Timeframe timeframe) {
     switch (timeframe.kind) {
     case Timeframe::Kind::Days: end = start + count * seconds_per_day; break;
     case Timeframe::Kind::Weeks: end = start + count * 7 * seconds_per_day; break;
-    case Timeframe::Kind::Hours: {
-        // The hour grid restarts at midnight, the minute grid every hour and
-        // the second grid every minute.
-        const WideSeconds midnight = (floor_div_wide(start, seconds_per_day) + 1) * seconds_per_day;
-        end = std::min(start + count * 3600, midnight);
-        break;
-    }
-    case Timeframe::Kind::Minutes: end = std::min(start + count * 60, (floor_div_wide(start, 3600) + 1) * 3600); break;
-    case Timeframe::Kind::Seconds: end = std::min(start + count, (floor_div_wide(start, 60) + 1) * 60); break;
+    case Timeframe::Kind::Hours: end = clock_cell_end<3600, hours_per_day>(start, timeframe.count); break;
+    case Timeframe::Kind::Minutes: end = clock_cell_end<60, minutes_per_hour>(start, timeframe.count); break;
+    case Timeframe::Kind::Seconds: end = clock_cell_end<1, seconds_per_minute>(start, timeframe.count); break;
     case Timeframe::Kind::Months: {
         const CivilDate date = civil_from_days(static_cast<std::int64_t>(floor_div_wide(start, seconds_per_day)));
         const WideSeconds next_index = (WideSeconds{date.year} - 1970) * 12 + (date.month - 1) + count;

@@ -396,13 +396,21 @@ class Ohlcv:
         latest close, highest high, lowest low, summed volume), labelled with that period; a
         bucket of bars without close times takes its last bar's close.
 
-        With `align_utc` the buckets are the UTC calendar's (a day from midnight UTC, a week from
-        Monday); without it a bucket starts at its first bar and lasts the period's length. Ticks(n)
-        and Ranges(n) group every n bars. Raises RuntimeError "Unknown timeframe" for Unknown (what
-        Timeframe.from_str gives for a text it does not read, such as "1d"), with or without
-        alignment, and ValueError for a period shorter than the series' own (a month counts as 30
-        days, a year as 365): resampling only merges bars. An aligned bucket that would close
-        outside the years 1 to 9999 raises RuntimeError naming its first bar, and nothing is made.
+        With `align_utc` the buckets are the cells of a UTC grid: consecutive bars that open in one
+        cell form a bucket, which opens at the cell's start. Days count from 1970-01-01, weeks from
+        Monday (several weeks from Monday 1970-01-05), months and years from January 1970. Hours up
+        to 24, and minutes and seconds up to 60, restart their grid each day, hour and minute
+        (Minutes(45) opens buckets at :00 and :45, the second one 15 minutes long); longer counts
+        run from 1970-01-01 00:00 UTC (Minutes(120) at every even hour, Minutes(90) at 00:00, 01:30,
+        ...). A Days or Hours bucket closes at its start plus the period, or at midnight when an
+        hours grid leaves a shorter last cell in the day (Hours(5) from 20:00); the others keep the
+        latest close time of their bars. Without `align_utc` a bucket starts at its first bar and
+        lasts the period's length. Ticks(n) and Ranges(n) group every n bars. Raises RuntimeError
+        "Unknown timeframe" for Unknown (what Timeframe.from_str gives for a text it does not read,
+        such as "1d"), with or without alignment, and ValueError for a period shorter than the
+        series' own (a month counts as 30 days, a year as 365): resampling only merges bars. An
+        aligned bucket that would open or close outside the years 1 to 9999 raises RuntimeError
+        naming its first bar, and nothing is made.
         """
     def sort(self, ascending: builtins.bool) -> None:
         """Sorts the bars in place by open time, oldest first when `ascending` (bars without an open

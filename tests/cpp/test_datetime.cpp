@@ -265,14 +265,36 @@ TEST(grid_floors_including_before_1970) {
         {kovalt::floor_hours, utc(2024, 1, 1, 3, 59), 4, utc(2024, 1, 1)},
         {kovalt::floor_hours, utc(2024, 1, 1, 23, 30), 5, utc(2024, 1, 1, 20)},
         {kovalt::floor_hours, utc(1969, 12, 31, 22, 15), 4, utc(1969, 12, 31, 20)},
-        {kovalt::floor_hours, utc(2024, 1, 1, 23), 100, utc(2024, 1, 1)},
+        {kovalt::floor_hours, utc(2024, 1, 1, 23), 24, utc(2024, 1, 1)},
         {kovalt::floor_minutes, utc(1969, 12, 31, 23, 59, 30), 15, utc(1969, 12, 31, 23, 45)},
         {kovalt::floor_minutes, utc(2024, 1, 1, 10, 7), 7, utc(2024, 1, 1, 10, 7)},
-        {kovalt::floor_minutes, utc(2024, 1, 1, 10, 59), 61, utc(2024, 1, 1, 10)},
-        {kovalt::floor_hours, Instant{-1, 0}, UINT64_MAX, utc(1969, 12, 31)},
+        {kovalt::floor_minutes, utc(2024, 1, 1, 10, 59), 45, utc(2024, 1, 1, 10, 45)},
+        {kovalt::floor_minutes, utc(2024, 1, 1, 10, 59), 60, utc(2024, 1, 1, 10)},
         {kovalt::floor_seconds, Instant{-1, 500'000'000}, 10, utc(1969, 12, 31, 23, 59, 50)},
-        {kovalt::floor_seconds, utc(2024, 1, 1, 0, 0, 59, 1), UINT64_MAX, utc(2024, 1, 1)},
+        {kovalt::floor_seconds, utc(2024, 1, 1, 0, 0, 59, 1), 60, utc(2024, 1, 1)},
+        // Longer counts than the enclosing unit: cells counted from 1970.
+        {kovalt::floor_minutes, utc(2024, 1, 1, 3, 59), 120, utc(2024, 1, 1, 2)},
+        {kovalt::floor_minutes, utc(2024, 1, 1, 2, 59), 90, utc(2024, 1, 1, 1, 30)},
+        {kovalt::floor_minutes, utc(2024, 1, 1, 0, 30), 100, utc(2023, 12, 31, 23, 40)},
+        {kovalt::floor_minutes, utc(2024, 1, 1, 10, 59), 61, utc(2024, 1, 1, 10, 2)},
+        {kovalt::floor_minutes, utc(1969, 12, 31, 23, 59), 120, utc(1969, 12, 31, 22)},
+        {kovalt::floor_seconds, utc(2024, 1, 1, 0, 3, 59), 120, utc(2024, 1, 1, 0, 2)},
+        {kovalt::floor_seconds, Instant{-1, 0}, 61, Instant{-61, 0}},
+        {kovalt::floor_hours, utc(2024, 1, 1, 23), 100, utc(2023, 12, 29, 20)},
+        {kovalt::floor_hours, utc(2024, 1, 1, 5), 48, utc(2023, 12, 31)},
+        {kovalt::floor_hours, utc(1969, 12, 31, 5), 48, utc(1969, 12, 30)},
+        {kovalt::floor_hours, utc(1969, 12, 29, 23), 25, utc(1969, 12, 29, 22)},
+        // One cell from 1970 holds every later instant.
+        {kovalt::floor_hours, utc(2024, 1, 1, 23), UINT64_MAX, utc(1970, 1, 1)},
+        {kovalt::floor_minutes, Instant::latest(), std::uint64_t{1} << 63, utc(1970, 1, 1)},
+        {kovalt::floor_seconds, utc(2024, 1, 1, 0, 0, 59, 1), UINT64_MAX, utc(1970, 1, 1)},
     };
+    // Hours(48) lies on the cells of Days(2), before 1970 too.
+    for (const std::int64_t day : {-3, -2, -1, 0, 1, 19'723, 19'724}) {
+        const Instant noon{day * kovalt::seconds_per_day + 12 * 3600, 0};
+        CHECK_EQ(kovalt::instant_text(kovalt::floor_hours(noon, 48)),
+                 kovalt::instant_text(kovalt::floor_days(noon, 2)));
+    }
     for (const Case& c : cases) {
         CHECK_EQ(kovalt::instant_text(c.floor(c.instant, c.count)), kovalt::instant_text(c.start));
     }
@@ -291,6 +313,16 @@ TEST(grid_floor_failures) {
         CHECK(contains(error_text([&] { (void)floor(utc(1, 1, 1), 1'000'000'000); }),
                        "fatal: date-time out of range: start of the 1000000000-"));
     }
+    // Cells of hours, minutes and seconds longer than their enclosing unit
+    // count from 1970 too: before it, a huge count starts outside the range.
+    CHECK_EQ(error_text([] { (void)kovalt::floor_hours(Instant{-1, 0}, UINT64_MAX); }),
+             "fatal: date-time out of range: start of the 18446744073709551615-hour cell holding "
+             "1969-12-31T23:59:59Z");
+    CHECK_EQ(error_text([] { (void)kovalt::floor_minutes(Instant::earliest(), 61); }),
+             "fatal: date-time out of range: start of the 61-minute cell holding -262144-01-01T00:00:00Z");
+    CHECK_EQ(error_text([] { (void)kovalt::floor_seconds(Instant{-1, 0}, std::uint64_t{1} << 63); }),
+             "fatal: date-time out of range: start of the 9223372036854775808-second cell holding "
+             "1969-12-31T23:59:59Z");
     // The earliest date is a Tuesday: its Monday lies outside the range.
     CHECK_EQ(kovalt::weekday_from_days(kovalt::days_from_civil(kovalt::earliest_year, 1, 1)), 1u);
     CHECK(contains(error_text([] { (void)kovalt::floor_weeks(Instant::earliest(), 1); }), "Monday of the week"));

@@ -572,11 +572,26 @@ TEST(aligned_hour_buckets_close_at_midnight_at_the_latest) {
                              "Some(2024-01-02T00:00:00Z)>Some(2024-01-02T05:00:00Z)");
     CHECK(!kovalt::sanity_check_bars(buckets));
 
-    for (const std::uint64_t count : {std::uint64_t{7}, std::uint64_t{24}, std::uint64_t{1'000}, UINT64_MAX}) {
+    for (const std::uint64_t count : {std::uint64_t{7}, std::uint64_t{24}}) {
         const auto daily = kovalt::resample_aligned_utc(hourly_bars(0, 48), Timeframe::Hours(count));
         CHECK(!kovalt::sanity_check_bars(daily));
         CHECK((daily.back().close_time() == utc(2024, 1, 3)));
     }
+}
+
+TEST(aligned_hour_buckets_longer_than_a_day_run_from_1970) {
+    // 2024-01-01 is an odd day from 1970: Hours(48) takes Days(2)'s cells,
+    // and its buckets close 48 hours after they open, not at midnight.
+    CHECK_EQ(spans(kovalt::resample_aligned_utc(hourly_bars(0, 48), Timeframe::Hours(48))),
+             "Some(2023-12-31T00:00:00Z)>Some(2024-01-02T00:00:00Z) "
+             "Some(2024-01-02T00:00:00Z)>Some(2024-01-04T00:00:00Z)");
+    CHECK_EQ(spans(kovalt::resample_aligned_utc(hourly_bars(0, 48), Timeframe::Hours(1'000))),
+             "Some(2023-12-17T08:00:00Z)>Some(2024-01-28T00:00:00Z)");
+    // Minutes keep their bars' latest close time on the longer grid too.
+    CHECK_EQ(spans(kovalt::resample_aligned_utc(hourly_bars(1, 4), Timeframe::Minutes(120))),
+             "Some(2024-01-01T00:00:00Z)>Some(2024-01-01T02:00:00Z) "
+             "Some(2024-01-01T02:00:00Z)>Some(2024-01-01T04:00:00Z) "
+             "Some(2024-01-01T04:00:00Z)>Some(2024-01-01T05:00:00Z)");
 }
 
 TEST(aligned_resampling_failures) {
@@ -592,6 +607,8 @@ TEST(aligned_resampling_failures) {
               .starts_with("fatal: date-time out of range: "));
     CHECK(error_text([&] { (void)kovalt::resample_aligned_utc(last_day, Timeframe::Days(UINT64_MAX)); })
               .ends_with("days as a duration"));
+    CHECK_EQ(error_text([&] { (void)kovalt::resample_aligned_utc(last_day, Timeframe::Hours(UINT64_MAX)); }),
+             "fatal: date-time out of range: 18446744073709551615 hours as a duration");
     CHECK(kovalt::resample_aligned_utc({}, Timeframe::Days(0)).empty());
 }
 
