@@ -12,7 +12,11 @@ handler the change itself.
 The handlers here are driven by an interval timer that fires every
 millisecond, and each acts once: the first time it runs once the call is
 under way, which it tells from the context having moved or from an object
-the call holds being refused to it."""
+the call holds being refused to it.
+
+The context itself, moved by a handler (a reset, a step, a skip), is refused
+as well: by a collect with the same error, by a backtest run or skip with one
+of its own."""
 
 import datetime as dt
 import signal
@@ -209,8 +213,9 @@ RUNS = {
 }
 
 
-def holding_one_unit(series):
-    backtest = kovalt_core.Backtest(Ctx(series, SYM), annualization_factor=252.0)
+def holding_one_unit(series, ctx=None):
+    """A backtest over `series` (on `ctx`, a context over it, when given)."""
+    backtest = kovalt_core.Backtest(ctx or Ctx(series, SYM), annualization_factor=252.0)
     backtest.signal(Signal.Size(1.0))  # every later bar values the trade at its close
     return backtest
 
@@ -242,6 +247,35 @@ def test_a_backtest_run_refuses_a_handler_any_change_of_its_series(unsorted_bars
     # The bars run before the refusal stay run, on the bars as they were.
     stepped = ctx.bar_index + 1
     assert acted and 0 < stepped < len(series) and len(backtest.equity_list) == stepped
+    assert same_bits(backtest.equity_list, whole_runs[run_name][:stepped])
+
+
+CONTEXT_MOVES = {
+    "reset": lambda ctx: ctx.reset(),
+    "one step": lambda ctx: ctx.next(),
+    "a skip of ten bars": lambda ctx: ctx.skip(CtxSkip.bars(10)),
+    "a skip to the end": lambda ctx: ctx.skip(CtxSkip.end()),
+}
+
+
+@pytest.mark.parametrize("move", CONTEXT_MOVES.values(), ids=CONTEXT_MOVES.keys())
+@pytest.mark.parametrize("run_name", RUNS.keys())
+def test_a_backtest_run_refuses_a_context_a_handler_moved(unsorted_bars, whole_runs, run_name, move):
+    """Gone on from where the handler left the context, a run stepped bars twice
+    or never and gave its signals to other bars, and reported success."""
+    run = RUNS[run_name]
+    series = fresh_copy(unsorted_bars)
+    # The context the backtest was made on: its handle on the context is held
+    # by the run, this one is free to the handler as any other handle is.
+    ctx = Ctx(series, SYM)
+    backtest = holding_one_unit(series, ctx)
+    handler, acted = acting_once(once_moved(ctx), lambda: move(ctx))
+    with every_millisecond(handler), pytest.raises(RuntimeError) as raised:
+        run(backtest, len(series))
+    assert str(raised.value) == "the context changed while the backtest ran"
+    # The bars run before the handler moved the context stay run.
+    stepped = acted[0] + 1
+    assert 0 < stepped < len(series) and len(backtest.equity_list) == stepped
     assert same_bits(backtest.equity_list, whole_runs[run_name][:stepped])
 
 

@@ -327,11 +327,28 @@ void Backtest::run_signals(const SignalSchedule& schedule) {
     }
     reserve_bars(schedule.length);
     const OhlcvReader* reader = ctx.read([](const Ctx& context) { return context.ohlcv.get(); });
+    // Where the context stands: before the run, and after `position` steps of
+    // it on the bar `position` - 1 after the first one it steps onto.
+    using Standing = std::pair<bool, std::uint64_t>;
+    const auto standing_of = [](const Ctx& context) { return Standing(context.is_initialized, context.bar_index); };
+    const Standing start = ctx.read(standing_of);
+    const std::uint64_t first_index = start.first ? start.second + 1 : 0;
+    const auto expected_after = [&](std::uint64_t position) {
+        return position == 0 ? start : Standing(true, first_index + position - 1);
+    };
     auto run = [&](std::span<const OhlcvBar> bars) {
         auto next_signal = schedule.signals.begin();
         InterruptPoll interrupt_poll; // Ctrl-C stops the run between two bars
         for (std::uint64_t position = 0; position < schedule.length; ++position) {
-            interrupt_poll.step(1 + open_trades.size()); // a bar values every open trade
+            // A bar values every open trade. The signal handlers that a check
+            // runs are Python code, which may step, skip or reset the context:
+            // the run would go on from wherever they left it, its signals on
+            // other bars and bars stepped twice or never, and report success.
+            if (interrupt_poll.step(1 + open_trades.size())) [[unlikely]] {
+                if (ctx.read(standing_of) != expected_after(position)) {
+                    fatal("the context changed while the backtest ran");
+                }
+            }
             const std::optional<std::uint64_t> index = ctx.write([&](Ctx& context) -> std::optional<std::uint64_t> {
                 const std::uint64_t candidate = context.is_initialized ? context.bar_index + 1 : 0;
                 if (candidate >= bars.size()) return std::nullopt;

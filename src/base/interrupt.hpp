@@ -83,13 +83,16 @@ class InterruptPoll {
 public:
     // Counts one step, or one step that does `work` times the usual work (a
     // backtest bar values every open trade), so that a few heavy steps are
-    // checked as often as many light ones.
-    void step(std::uint64_t work = 1) {
+    // checked as often as many light ones. True when it checked: the signal
+    // handlers may have run, and a caller that keeps to what they can change
+    // (a context's position) looks at it again.
+    bool step(std::uint64_t work = 1) {
         if (work < countdown_) [[likely]] {
             countdown_ -= static_cast<std::uint32_t>(work);
-            return;
+            return false;
         }
         check_now();
+        return true;
     }
 
 private:
