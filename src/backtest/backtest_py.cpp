@@ -220,10 +220,6 @@ constexpr std::string_view unknown_timeframe_note =
     "(timeframe Unknown, Ticks or Ranges): set it with bars.timeframe = Timeframe.Days(1) (or Hours(1), "
     "Minutes(5), ...), pass timeframe=Timeframe.Days(1) to Ohlcv.from_pandas, or give the factor itself: "
     "Backtest(ctx, annualization_factor=252.0)";
-constexpr std::string_view zero_length_timeframe_note =
-    "the Sharpe and Sortino ratios are annualised by the bars' period, and a period of count 0 is 0 seconds "
-    "long (infinitely many bars a year): set a count of 1 or more with bars.timeframe = Timeframe.Days(1) (or "
-    "Hours(1), Minutes(5), ...), or give the factor itself: Backtest(ctx, annualization_factor=252.0)";
 
 PyBacktest make_backtest(PyCtx ctx, double initial_capital, bool process_orders_on_close, bool debug,
                          std::optional<double> risk_free_rate, std::optional<double> annualization_factor) {
@@ -231,6 +227,10 @@ PyBacktest make_backtest(PyCtx ctx, double initial_capital, bool process_orders_
                                     annualization_factor};
     static const std::string timeframe_note = std::string(unknown_timeframe_note) + ". " +
                                               std::string(timeframe_forms_note);
+    static const std::string zero_length_note =
+        "the Sharpe and Sortino ratios are annualised by the bars' period, and " +
+        std::string(zero_length_timeframe_note) +
+        ", or give the factor itself: Backtest(ctx, annualization_factor=252.0)";
     // The message of a period of count 0 names the period, so the note is
     // keyed by the message these bars would give.
     const std::string zero_length_message =
@@ -238,7 +238,7 @@ PyBacktest make_backtest(PyCtx ctx, double initial_capital, bool process_orders_
     BacktestHandle handle(with_notes({{unsuitable_sym_message, unsuitable_sym_note},
                                       {min_qty_not_positive_message, min_qty_note},
                                       {unknown_timeframe_message, timeframe_note},
-                                      {zero_length_message, zero_length_timeframe_note}},
+                                      {zero_length_message, zero_length_note}},
                                      [&] { return Backtest(ctx.ctx, settings); }));
     return PyBacktest{std::move(handle), std::move(ctx)};
 }

@@ -50,14 +50,11 @@ double annualization_factor(const PyCtx& self) {
                                     "set it with bars.timeframe = Timeframe.Days(1) (or Hours(1), Minutes(5), "
                                     "...), or pass timeframe=Timeframe.Days(1) to Ohlcv.from_pandas. " +
                                     std::string(timeframe_forms_note);
-    static constexpr std::string_view zero_length_note =
-        "a period of count 0 is 0 seconds long (infinitely many bars a year): set a count of 1 or more with "
-        "bars.timeframe = Timeframe.Days(1) (or Hours(1), Minutes(5), ...)";
     // The message of a period of count 0 names the period, so the note is
     // keyed by the message these bars would give.
     const std::string zero_length_message =
         zero_length_timeframe_message(self.ctx.read([](const Ctx& ctx) { return ctx.ohlcv->timeframe(); }));
-    return with_notes({{unknown_timeframe_message, note}, {zero_length_message, zero_length_note}},
+    return with_notes({{unknown_timeframe_message, note}, {zero_length_message, zero_length_timeframe_note}},
                       [&] { return self.ctx.read([](const Ctx& ctx) { return ctx.annualization_factor(); }); });
 }
 

@@ -77,6 +77,11 @@ inline constexpr std::string_view timeframe_forms_note =
     "\"5m\", \"1h\", \"1D\", \"1W\", \"1M\" (months), \"1Y\", \"100T\" (ticks), \"5R\" (ranges), and "
     "gives Unknown for any other text, \"1d\" and \"1H\" among them";
 
+// For the notes on a period of count 0 refused by an annualisation.
+inline constexpr std::string_view zero_length_timeframe_note =
+    "a period of count 0 is 0 seconds long (infinitely many bars a year): set a count of 1 or more with "
+    "bars.timeframe = Timeframe.Days(1) (or Hours(1), Minutes(5), ...)";
+
 // The length of the period, count times the unit's seconds; None ("Unknown
 // timeframe") for Ticks, Ranges and Unknown, which have no length of time.
 // A length beyond the range of durations is the date-time range fatal error
