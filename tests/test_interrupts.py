@@ -51,7 +51,25 @@ def minute_series(count, seed=7):
 
 @contextlib.contextmanager
 def every(interval, handler):
-    previous = signal.signal(signal.SIGALRM, lambda *_: handler())
+    """Runs `handler` every `interval` seconds, one run at a time. A handler
+    can run inside another: from a call the outer run makes, where the
+    interpreter runs the handlers of signals that came meanwhile. A handler
+    that checks a flag and then sets it would then act twice; here a run
+    that finds one under way returns at once. (The pop that claims the turn
+    cannot be split; a check and a store can.)"""
+    idle = [None]
+
+    def run(*_):
+        try:
+            idle.pop()
+        except IndexError:
+            return
+        try:
+            handler()
+        finally:
+            idle.append(None)
+
+    previous = signal.signal(signal.SIGALRM, run)
     signal.setitimer(signal.ITIMER_REAL, interval, interval)
     try:
         yield
@@ -619,10 +637,19 @@ def mark_the_start(frame, event, argument):
     if event == "c_call" and argument == called[0]:
         started[0] = True  # a store, no call: the handler cannot run between it and the call
 
+idle = [None]
+
 def handler(*_):
-    if started[0] and not changed:
-        changed.append(True)
-        {change}
+    try:
+        idle.pop()  # one run at a time: one nested in this one (from the profile hook, say) returns at once
+    except IndexError:
+        return
+    try:
+        if started[0] and not changed:
+            changed.append(True)
+            {change}
+    finally:
+        idle.append(None)
 
 signal.signal(signal.SIGALRM, handler)
 signal.setitimer(signal.ITIMER_REAL, 0.001, 0.001)
