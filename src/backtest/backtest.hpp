@@ -27,6 +27,7 @@
 #include "market/ohlcv.hpp"
 #include "backtest/open_trades.hpp"
 #include "backtest/orderbook.hpp"
+#include "base/kept_buffers.hpp"
 #include "base/shared_handle.hpp"
 #include "backtest/signal.hpp"
 #include "backtest/trade.hpp"
@@ -48,7 +49,7 @@ struct BacktestSettings {
 // element per bar.
 struct SignalSchedule {
     std::uint64_t length = 0;
-    std::vector<std::pair<std::uint64_t, Signal>> signals; // (position, signal), positions ascending and distinct
+    KeptVector<std::pair<std::uint64_t, Signal>> signals; // (position, signal), positions ascending and distinct
 };
 
 class Backtest {
@@ -116,10 +117,12 @@ public:
     double sizing_position() const { return waiting_position_ ? *waiting_position_ : position_size; }
 
     // ---- State: read by the getters, changed only by the operations above ----
-    std::deque<Trade> closed_trades; // in closing order, only appended to
+    KeptVector<Trade> closed_trades; // in closing order, only appended to
     OpenTrades open_trades;          // oldest first; every one entered and not exited
-    std::vector<double> equity_list;
-    std::vector<double> net_equity_list;
+    // As long as the bars run: their room is kept for the next backtest
+    // when this one ends (base/kept_buffers.hpp).
+    KeptVector<double> equity_list;
+    KeptVector<double> net_equity_list;
     double initial_capital = 0.0;
     double risk_free_rate = 0.0;
     double annualization_factor = 0.0;

@@ -19,7 +19,7 @@ struct SignalListArgument {
 
 // The argument of signal_dict: a dict from bar index to Signal.
 struct SignalMapArgument {
-    std::vector<std::pair<std::uint64_t, Signal>> entries; // by bar index, one per index
+    KeptVector<std::pair<std::uint64_t, Signal>> entries; // by bar index, one per index
 };
 
 } // namespace kovalt
@@ -62,7 +62,7 @@ struct FromPython<SignalListArgument> {
                 // room made once; then the signals at those places, as the
                 // list holds them then.
                 Py_ssize_t count = length();
-                std::vector<std::uint64_t> places;
+                KeptVector<std::uint64_t> places;
                 for (Py_ssize_t i = 0; i < count; ++i) {
                     const bool grown_with_checks =
                         item_at(i) != Py_None && emplace_back_checked(places, static_cast<std::uint64_t>(i));
@@ -101,7 +101,7 @@ struct FromPython<SignalListArgument> {
 // Moves items[order[i].second] to place i for every i, in place, following
 // the permutation's cycles, with Ctrl-C checks; `order` is used up.
 template <class T>
-void move_into_order(std::vector<T>& items, std::vector<std::pair<std::uint64_t, std::size_t>>& order) {
+void move_into_order(KeptVector<T>& items, KeptVector<std::pair<std::uint64_t, std::size_t>>& order) {
     constexpr std::size_t placed = SIZE_MAX;
     InterruptPoll interrupt_poll;
     for (std::size_t start = 0; start < items.size(); ++start) {
@@ -169,7 +169,7 @@ struct FromPython<SignalMapArgument> {
         // place) pairs, which order two equal indices by place, and the
         // entries then move to their sorted places in place: millions of
         // signals take a gigabyte, which a second vector would double.
-        std::vector<std::pair<std::uint64_t, std::size_t>> order;
+        KeptVector<std::pair<std::uint64_t, std::size_t>> order;
         order.reserve(out.entries.size());
         for_each_run(out.entries.size(), [&](std::uint64_t first, std::uint64_t end) {
             for (std::uint64_t i = first; i < end; ++i) order.emplace_back(out.entries[i].first, i);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/kept_buffers.hpp"
+
 namespace kovalt {
 
 // ---- Rounding ------------------------------------------------------------------
@@ -113,7 +115,7 @@ public:
 private:
     std::deque<std::uint64_t> order_queue_;
     QuantityStep step_;
-    std::vector<Order> orders_; // every order ever placed, at its id
+    KeptVector<Order> orders_; // every order ever placed, at its id
     double fill_price_ = std::numeric_limits<double>::quiet_NaN();
 };
 

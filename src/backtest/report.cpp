@@ -120,7 +120,7 @@ std::string summary_table_text(const Backtest& backtest, const Sym& instrument, 
 }
 
 std::string equity_chart_text(const Backtest& backtest, ChartSize size) {
-    const std::vector<double>& equity = backtest.net_equity_list;
+    const KeptVector<double>& equity = backtest.net_equity_list;
     BrailleLineChart chart(size.width, size.height, 1.0f, static_cast<float>(equity.size()));
     std::vector<ChartPoint> points;
     points.reserve(equity.size());

@@ -50,9 +50,9 @@ void for_each_run(std::uint64_t count, Run&& run) {
 // Moves a full vector's elements to room twice as large in runs, with Ctrl-C
 // checks between them; a check that throws leaves `items` as it was. Out of
 // line, so that the loops that append keep their own code small.
-template <class T>
-[[gnu::noinline, gnu::cold]] void grow_checked(std::vector<T>& items) {
-    std::vector<T> larger;
+template <class T, class Allocator>
+[[gnu::noinline, gnu::cold]] void grow_checked(std::vector<T, Allocator>& items) {
+    std::vector<T, Allocator> larger(items.get_allocator());
     larger.reserve(2 * items.size());
     advise_huge_pages(larger.data(), larger.capacity() * sizeof(T));
     for_each_run(items.size(), [&](std::uint64_t first, std::uint64_t end) {
@@ -66,8 +66,8 @@ template <class T>
 // Ctrl-C checks between them (grow_checked). True when it checked: the signal
 // handlers may have run, and a caller that walks something they can change
 // (a Python list) reads its length again.
-template <class T, class... Args>
-bool emplace_back_checked(std::vector<T>& items, Args&&... args) {
+template <class T, class Allocator, class... Args>
+bool emplace_back_checked(std::vector<T, Allocator>& items, Args&&... args) {
     if (items.size() == items.capacity() && items.size() > interrupt_poll_interval) [[unlikely]] {
         grow_checked(items);
         items.emplace_back(std::forward<Args>(args)...);

@@ -106,7 +106,7 @@ struct CollectArgument<std::optional<bool>> {
     using type = py::ItemColumn<std::optional<bool>>;
     using param = type&;
     static std::optional<bool> at(const type& column, std::uint64_t index) {
-        const std::vector<std::optional<bool>>& values = column.values();
+        const KeptVector<std::optional<bool>>& values = column.values();
         return index < values.size() ? values[index] : std::nullopt;
     }
     static bool read_up_to(type& column, std::uint64_t count) { return column.read_up_to(count); }

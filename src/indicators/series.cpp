@@ -1,9 +1,11 @@
 #include "indicators/series.hpp"
 
+#include <cstring>
 #include <string>
 
 #include "base/error.hpp"
 #include "base/huge_pages.hpp"
+#include "base/kept_buffers.hpp"
 
 namespace kovalt {
 
@@ -19,8 +21,21 @@ namespace {
 
 [[noreturn]] void cannot_grow() { fatal("a series cannot grow any more: memory exhausted"); }
 
-void* resize_buffer(void* buffer, std::size_t& capacity, std::size_t new_capacity, std::size_t element_size) {
+// Room for `new_capacity` elements, the first `used` of them kept.
+void* resize_buffer(void* buffer, std::size_t& capacity, std::size_t used, std::size_t new_capacity,
+                    std::size_t element_size) {
     if (new_capacity > std::numeric_limits<std::size_t>::max() / element_size) cannot_grow();
+    // A buffer that an earlier series let go, of that size or larger: the
+    // series takes all its room, so one that grows step by step stops
+    // growing there (a series as long as the bars is as long as the last
+    // one was).
+    const KeptBuffer kept = take_kept_buffer(new_capacity * element_size, true);
+    if (kept.data != nullptr) {
+        if (used > 0) std::memcpy(kept.data, buffer, used * element_size);
+        release_buffer(buffer, capacity * element_size);
+        capacity = kept.bytes / element_size;
+        return kept.data;
+    }
     // realloc keeps the elements, may extend in place and, for large buffers,
     // moves pages instead of copying them.
     void* grown = std::realloc(buffer, new_capacity * element_size);
@@ -39,12 +54,17 @@ void* grow_series_buffer(void* buffer, std::size_t& capacity, std::size_t elemen
     // most a third of a grown buffer unused; doubling would leave up to half.
     const std::size_t new_capacity = capacity < 4 ? 4 : capacity + capacity / 2;
     if (new_capacity <= capacity) cannot_grow(); // capacity + capacity / 2 wrapped
-    return resize_buffer(buffer, capacity, new_capacity, element_size);
+    return resize_buffer(buffer, capacity, capacity, new_capacity, element_size); // a full buffer grows
 }
 
-void* reserve_series_buffer(void* buffer, std::size_t& capacity, std::size_t count, std::size_t element_size) {
+void* reserve_series_buffer(void* buffer, std::size_t& capacity, std::size_t used, std::size_t count,
+                            std::size_t element_size) {
     if (count <= capacity) return buffer;
-    return resize_buffer(buffer, capacity, count, element_size);
+    return resize_buffer(buffer, capacity, used, count, element_size);
+}
+
+void release_series_buffer(void* buffer, std::size_t capacity, std::size_t element_size) noexcept {
+    release_buffer(buffer, capacity * element_size);
 }
 
 } // namespace kovalt

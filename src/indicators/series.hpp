@@ -19,8 +19,10 @@
 //
 // Growth: the buffer grows by half its size (4 elements first), through
 // realloc, so appending is amortised constant time and at most a third of the
-// buffer is slack once it has grown. A series that cannot grow any more is a
-// fatal error. A new series has no buffer at all.
+// buffer is slack once it has grown; or, from 64 KiB on, into a buffer that an
+// earlier series let go, of that size or larger (base/kept_buffers.hpp), whose
+// room it takes whole. A series that cannot grow any more is a fatal error. A
+// new series has no buffer at all.
 #pragma once
 
 #include <cstddef>
@@ -71,12 +73,18 @@ struct SeriesElement<std::optional<bool>> {
     }
 };
 
-// Grows a series buffer to hold at least one more element; returns the new
-// buffer and updates `capacity`. Out of line: it is the rare path of `push`.
+// Grows a full series buffer to hold at least one more element; returns the
+// new buffer and updates `capacity`, which may grow by more where a buffer
+// another series let go is taken (see base/kept_buffers.hpp). Out of line:
+// it is the rare path of `push`.
 void* grow_series_buffer(void* buffer, std::size_t& capacity, std::size_t element_size);
-// Makes room for `count` elements (no shrinking); same failure as above.
-void* reserve_series_buffer(void* buffer, std::size_t& capacity, std::size_t count,
+// Makes room for `count` elements (no shrinking), the first `used` kept; same
+// failure as above.
+void* reserve_series_buffer(void* buffer, std::size_t& capacity, std::size_t used, std::size_t count,
                             std::size_t element_size);
+// Lets go of a series buffer of `capacity` elements (it may be kept for the
+// next series).
+void release_series_buffer(void* buffer, std::size_t capacity, std::size_t element_size) noexcept;
 
 template <class Value>
 class Series {
@@ -87,11 +95,11 @@ public:
     using value_type = Value;
 
     Series() noexcept = default;
-    ~Series() { std::free(data_); }
+    ~Series() { release_series_buffer(data_, capacity_, sizeof(Stored)); }
 
     Series(const Series& other) : size_(0), capacity_(0), data_(nullptr) {
         if (other.size_ == 0) return;
-        data_ = static_cast<Stored*>(reserve_series_buffer(nullptr, capacity_, other.size_, sizeof(Stored)));
+        data_ = static_cast<Stored*>(reserve_series_buffer(nullptr, capacity_, 0, other.size_, sizeof(Stored)));
         std::memcpy(data_, other.data_, other.size_ * sizeof(Stored));
         size_ = other.size_;
     }
@@ -143,7 +151,7 @@ public:
     // For loops that know how many steps are coming (a collect over n bars).
     void reserve(std::size_t count) {
         if (count <= capacity_) return;
-        data_ = static_cast<Stored*>(reserve_series_buffer(data_, capacity_, count, sizeof(Stored)));
+        data_ = static_cast<Stored*>(reserve_series_buffer(data_, capacity_, size_, count, sizeof(Stored)));
     }
 
 private:

@@ -91,8 +91,8 @@ std::string OhlcvBar::debug_text() const {
 namespace {
 
 template <class Value, class Field>
-std::vector<Value> column_of(std::span<const OhlcvBar> bars, Field field) {
-    std::vector<Value> column;
+KeptVector<Value> column_of(std::span<const OhlcvBar> bars, Field field) {
+    KeptVector<Value> column;
     column.reserve(bars.size());
     for_each_run(bars.size(), [&](std::uint64_t first, std::uint64_t end) {
         for (std::uint64_t i = first; i < end; ++i) column.push_back(field(bars[i]));
@@ -100,13 +100,13 @@ std::vector<Value> column_of(std::span<const OhlcvBar> bars, Field field) {
     return column;
 }
 
-std::vector<OptionalInstant> open_time_column(std::span<const OhlcvBar> bars) {
+TimeColumn open_time_column(std::span<const OhlcvBar> bars) {
     return column_of<OptionalInstant>(bars, [](const OhlcvBar& bar) { return bar.open_time(); });
 }
-std::vector<OptionalInstant> close_time_column(std::span<const OhlcvBar> bars) {
+TimeColumn close_time_column(std::span<const OhlcvBar> bars) {
     return column_of<OptionalInstant>(bars, [](const OhlcvBar& bar) { return bar.close_time(); });
 }
-std::vector<double> price_column(std::span<const OhlcvBar> bars, double OhlcvBar::*field) {
+PriceColumn price_column(std::span<const OhlcvBar> bars, double OhlcvBar::*field) {
     return column_of<double>(bars, [field](const OhlcvBar& bar) { return bar.*field; });
 }
 
@@ -692,13 +692,13 @@ std::vector<OhlcvBar> Ohlcv::slice(std::uint64_t start, std::uint64_t end) const
 std::unique_ptr<OhlcvReader> Ohlcv::into_box() && { return std::make_unique<Ohlcv>(std::move(*this)); }
 std::unique_ptr<OhlcvReader> Ohlcv::clone_box() const { return std::make_unique<Ohlcv>(*this); }
 
-std::vector<OptionalInstant> Ohlcv::open_time() const { return open_time_column(bars_); }
-std::vector<OptionalInstant> Ohlcv::close_time() const { return close_time_column(bars_); }
-std::vector<double> Ohlcv::open() const { return price_column(bars_, &OhlcvBar::open); }
-std::vector<double> Ohlcv::high() const { return price_column(bars_, &OhlcvBar::high); }
-std::vector<double> Ohlcv::low() const { return price_column(bars_, &OhlcvBar::low); }
-std::vector<double> Ohlcv::close() const { return price_column(bars_, &OhlcvBar::close); }
-std::vector<double> Ohlcv::volume() const { return price_column(bars_, &OhlcvBar::volume); }
+TimeColumn Ohlcv::open_time() const { return open_time_column(bars_); }
+TimeColumn Ohlcv::close_time() const { return close_time_column(bars_); }
+PriceColumn Ohlcv::open() const { return price_column(bars_, &OhlcvBar::open); }
+PriceColumn Ohlcv::high() const { return price_column(bars_, &OhlcvBar::high); }
+PriceColumn Ohlcv::low() const { return price_column(bars_, &OhlcvBar::low); }
+PriceColumn Ohlcv::close() const { return price_column(bars_, &OhlcvBar::close); }
+PriceColumn Ohlcv::volume() const { return price_column(bars_, &OhlcvBar::volume); }
 
 namespace {
 

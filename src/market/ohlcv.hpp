@@ -84,15 +84,18 @@ public:
 
 // ---- Columns ----------------------------------------------------------------
 
-// The seven columns of a series, one element per bar.
+// The seven columns of a series, one element per bar. As long as the bars,
+// each keeps its room for the next column made when it ends
+// (base/kept_buffers.hpp): a column is most often made, handed to Python and
+// dropped in one call.
 struct OhlcvColumns {
-    std::vector<OptionalInstant> open_time;
-    std::vector<OptionalInstant> close_time;
-    std::vector<double> open;
-    std::vector<double> high;
-    std::vector<double> low;
-    std::vector<double> close;
-    std::vector<double> volume;
+    TimeColumn open_time;
+    TimeColumn close_time;
+    PriceColumn open;
+    PriceColumn high;
+    PriceColumn low;
+    PriceColumn close;
+    PriceColumn volume;
 };
 
 OhlcvColumns columns_of(std::span<const OhlcvBar> bars);
@@ -232,13 +235,13 @@ public:
     std::unique_ptr<OhlcvReader> into_box() && override;
     std::unique_ptr<OhlcvReader> clone_box() const override;
     OhlcvReaderForm as_any() const noexcept override { return this; }
-    std::vector<OptionalInstant> open_time() const override;
-    std::vector<OptionalInstant> close_time() const override;
-    std::vector<double> open() const override;
-    std::vector<double> high() const override;
-    std::vector<double> low() const override;
-    std::vector<double> close() const override;
-    std::vector<double> volume() const override;
+    TimeColumn open_time() const override;
+    TimeColumn close_time() const override;
+    PriceColumn open() const override;
+    PriceColumn high() const override;
+    PriceColumn low() const override;
+    PriceColumn close() const override;
+    PriceColumn volume() const override;
     OhlcvColumns columns() const override { return columns_of(bars_); }
     std::optional<std::string> sanity_check() const override { return sanity_check_bars(bars_); }
     std::optional<std::uint64_t> find_open_time_eq(Instant time) const override;

@@ -112,13 +112,13 @@ std::tuple<bool, std::optional<std::string>> sanity_check(const ArcOhlcv& series
 
 Timeframe timeframe_of(const ArcOhlcv& series) { return series.timeframe(); }
 void set_timeframe(ArcOhlcv& series, Timeframe timeframe) { series.set_timeframe(timeframe); }
-std::vector<OptionalInstant> open_times(const ArcOhlcv& series) { return series.open_time(); }
-std::vector<OptionalInstant> close_times(const ArcOhlcv& series) { return series.close_time(); }
-std::vector<double> opens(const ArcOhlcv& series) { return series.open(); }
-std::vector<double> highs(const ArcOhlcv& series) { return series.high(); }
-std::vector<double> lows(const ArcOhlcv& series) { return series.low(); }
-std::vector<double> closes(const ArcOhlcv& series) { return series.close(); }
-std::vector<double> volumes(const ArcOhlcv& series) { return series.volume(); }
+TimeColumn open_times(const ArcOhlcv& series) { return series.open_time(); }
+TimeColumn close_times(const ArcOhlcv& series) { return series.close_time(); }
+PriceColumn opens(const ArcOhlcv& series) { return series.open(); }
+PriceColumn highs(const ArcOhlcv& series) { return series.high(); }
+PriceColumn lows(const ArcOhlcv& series) { return series.low(); }
+PriceColumn closes(const ArcOhlcv& series) { return series.close(); }
+PriceColumn volumes(const ArcOhlcv& series) { return series.volume(); }
 std::vector<OhlcvBar> bars_of(const ArcOhlcv& series) { return series.bars(); }
 
 } // namespace

@@ -245,25 +245,25 @@ std::vector<OhlcvBar> ArcOhlcv::bars() const {
 std::unique_ptr<OhlcvReader> ArcOhlcv::into_box() && { return std::make_unique<ArcOhlcv>(std::move(*this)); }
 std::unique_ptr<OhlcvReader> ArcOhlcv::clone_box() const { return std::make_unique<ArcOhlcv>(*this); }
 
-std::vector<OptionalInstant> ArcOhlcv::open_time() const {
+TimeColumn ArcOhlcv::open_time() const {
     return read([](const Ohlcv& record) { return record.open_time(); });
 }
-std::vector<OptionalInstant> ArcOhlcv::close_time() const {
+TimeColumn ArcOhlcv::close_time() const {
     return read([](const Ohlcv& record) { return record.close_time(); });
 }
-std::vector<double> ArcOhlcv::open() const {
+PriceColumn ArcOhlcv::open() const {
     return read([](const Ohlcv& record) { return record.open(); });
 }
-std::vector<double> ArcOhlcv::high() const {
+PriceColumn ArcOhlcv::high() const {
     return read([](const Ohlcv& record) { return record.high(); });
 }
-std::vector<double> ArcOhlcv::low() const {
+PriceColumn ArcOhlcv::low() const {
     return read([](const Ohlcv& record) { return record.low(); });
 }
-std::vector<double> ArcOhlcv::close() const {
+PriceColumn ArcOhlcv::close() const {
     return read([](const Ohlcv& record) { return record.close(); });
 }
-std::vector<double> ArcOhlcv::volume() const {
+PriceColumn ArcOhlcv::volume() const {
     return read([](const Ohlcv& record) { return record.volume(); });
 }
 OhlcvColumns ArcOhlcv::columns() const {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/datetime.hpp"
+#include "base/kept_buffers.hpp"
 #include "market/timeframe.hpp"
 
 namespace kovalt {
@@ -26,6 +27,11 @@ class OhlcvBar;
 class Ohlcv;
 class ArcOhlcv;
 struct OhlcvColumns;
+
+// A column of a series, one element per bar; its room is kept for the next
+// column when it ends (base/kept_buffers.hpp).
+using PriceColumn = KeptVector<double>;
+using TimeColumn = KeptVector<OptionalInstant>;
 
 // The concrete form behind a reader, for callers that need more than reading
 // (the Python class recovers its `ArcOhlcv` this way).
@@ -62,13 +68,13 @@ public:
     // 10. The concrete form.
     virtual OhlcvReaderForm as_any() const noexcept = 0;
     // 11 to 17. One column, one element per bar in series order.
-    virtual std::vector<OptionalInstant> open_time() const = 0;
-    virtual std::vector<OptionalInstant> close_time() const = 0;
-    virtual std::vector<double> open() const = 0;
-    virtual std::vector<double> high() const = 0;
-    virtual std::vector<double> low() const = 0;
-    virtual std::vector<double> close() const = 0;
-    virtual std::vector<double> volume() const = 0;
+    virtual TimeColumn open_time() const = 0;
+    virtual TimeColumn close_time() const = 0;
+    virtual PriceColumn open() const = 0;
+    virtual PriceColumn high() const = 0;
+    virtual PriceColumn low() const = 0;
+    virtual PriceColumn close() const = 0;
+    virtual PriceColumn volume() const = 0;
     // 18. All seven columns from one consistent state; the binding layer turns
     //     them into the Python dict of `to_py_dict`.
     virtual OhlcvColumns columns() const = 0;
@@ -159,13 +165,13 @@ public:
     std::unique_ptr<OhlcvReader> into_box() && override;
     std::unique_ptr<OhlcvReader> clone_box() const override;
     OhlcvReaderForm as_any() const noexcept override { return this; }
-    std::vector<OptionalInstant> open_time() const override;
-    std::vector<OptionalInstant> close_time() const override;
-    std::vector<double> open() const override;
-    std::vector<double> high() const override;
-    std::vector<double> low() const override;
-    std::vector<double> close() const override;
-    std::vector<double> volume() const override;
+    TimeColumn open_time() const override;
+    TimeColumn close_time() const override;
+    PriceColumn open() const override;
+    PriceColumn high() const override;
+    PriceColumn low() const override;
+    PriceColumn close() const override;
+    PriceColumn volume() const override;
     OhlcvColumns columns() const override;
     std::optional<std::string> sanity_check() const override;
     std::optional<std::uint64_t> find_open_time_eq(Instant time) const override;

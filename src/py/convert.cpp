@@ -53,7 +53,10 @@ bool convert_bool(PyObject* object, bool& out) {
     return false;
 }
 
-QuickRead read_float_list(PyObject* object, std::vector<double>& out) {
+namespace {
+
+template <class Vector>
+QuickRead read_float_list_into(PyObject* object, Vector& out) {
     if (!PyList_CheckExact(object)) return QuickRead::not_this_kind;
     Py_ssize_t size = PyList_Size(object);
     // Room without zeroing it first: every element is written once below.
@@ -77,6 +80,11 @@ QuickRead read_float_list(PyObject* object, std::vector<double>& out) {
     }
     return QuickRead::done;
 }
+
+} // namespace
+
+QuickRead read_float_list(PyObject* object, std::vector<double>& out) { return read_float_list_into(object, out); }
+QuickRead read_float_list(PyObject* object, KeptVector<double>& out) { return read_float_list_into(object, out); }
 
 namespace {
 
@@ -173,9 +181,8 @@ void look_again(PyObject* array, NumericArrayView& view, std::optional<std::size
     }
 }
 
-} // namespace
-
-QuickRead read_numeric_array(PyObject* object, std::vector<double>& out) {
+template <class Vector>
+QuickRead read_numeric_array_into(PyObject* object, Vector& out) {
     NumericArrayView view;
     if (!view_numeric_array(object, view)) return QuickRead::not_this_kind;
     out.clear();
@@ -191,6 +198,15 @@ QuickRead read_numeric_array(PyObject* object, std::vector<double>& out) {
         return QuickRead::failed;
     }
     return QuickRead::done;
+}
+
+} // namespace
+
+QuickRead read_numeric_array(PyObject* object, std::vector<double>& out) {
+    return read_numeric_array_into(object, out);
+}
+QuickRead read_numeric_array(PyObject* object, KeptVector<double>& out) {
+    return read_numeric_array_into(object, out);
 }
 
 bool FromPython<FloatColumn>::convert(PyObject* object, FloatColumn& out) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/interrupt.hpp"
+#include "base/kept_buffers.hpp"
 #include "py/error.hpp"
 #include "py/object.hpp"
 #include "py/python.hpp"
@@ -239,11 +240,13 @@ enum class QuickRead : std::uint8_t {
 // The signal handlers may resize the array: it is looked at anew after them,
 // and one that changed its type or shape is a fatal error.
 QuickRead read_numeric_array(PyObject* object, std::vector<double>& out);
+QuickRead read_numeric_array(PyObject* object, KeptVector<double>& out);
 // An exact list of exact floats, read without the iterator protocol, with a
 // Ctrl-C check now and then; a list that the signal handlers changed is read
 // on as it stands, and an item that is no exact float (at any point) hands
 // over to the general conversion from the start.
 QuickRead read_float_list(PyObject* object, std::vector<double>& out);
+QuickRead read_float_list(PyObject* object, KeptVector<double>& out);
 
 // Whether `object` is taken as a list: any sequence but a str. Otherwise sets
 // the TypeError that says why.
@@ -263,8 +266,9 @@ inline bool check_list_argument(PyObject* object) {
 // iterator gives them, through `convert_item(item, value)`, which leaves the
 // Python error set and returns false to stop. Converting items is C code that
 // runs no signal handler, so a long sequence is checked for Ctrl-C as it goes.
-template <class T, class ConvertItem>
-bool convert_items_up_to(PyObject* object, std::vector<T>& out, std::size_t limit, ConvertItem&& convert_item) {
+template <class T, class Allocator, class ConvertItem>
+bool convert_items_up_to(PyObject* object, std::vector<T, Allocator>& out, std::size_t limit,
+                         ConvertItem&& convert_item) {
     Ref iterator = Ref::steal(PyObject_GetIter(object));
     if (!iterator) return false;
     std::uint32_t countdown = interrupt_poll_interval;
@@ -288,8 +292,8 @@ bool convert_items_up_to(PyObject* object, std::vector<T>& out, std::size_t limi
 }
 
 // The items of a sequence already taken as a list (as above, all of them).
-template <class T, class ConvertItem>
-bool convert_items(PyObject* object, std::vector<T>& out, ConvertItem&& convert_item) {
+template <class T, class Allocator, class ConvertItem>
+bool convert_items(PyObject* object, std::vector<T, Allocator>& out, ConvertItem&& convert_item) {
     out.clear();
     // The length is only a hint: a sequence may claim more than it yields,
     // so the room made up front is capped and the items decide.
@@ -304,8 +308,8 @@ bool convert_items(PyObject* object, std::vector<T>& out, ConvertItem&& convert_
 }
 
 // Any sequence but a str, item by item through `convert_item` (as above).
-template <class T, class ConvertItem>
-bool convert_sequence(PyObject* object, std::vector<T>& out, ConvertItem&& convert_item) {
+template <class T, class Allocator, class ConvertItem>
+bool convert_sequence(PyObject* object, std::vector<T, Allocator>& out, ConvertItem&& convert_item) {
     if (!check_list_argument(object)) return false;
     if constexpr (std::is_same_v<T, double>) {
         QuickRead read = read_float_list(object, out);
@@ -353,12 +357,14 @@ public:
         values_.reserve(std::min<std::size_t>(count, std::size_t{1} << 24));
         return convert_items_up_to(sequence.get(), values_, count, &convert_item<T>);
     }
-    std::vector<T>& values() noexcept { return values_; }
-    const std::vector<T>& values() const noexcept { return values_; }
+    KeptVector<T>& values() noexcept { return values_; }
+    const KeptVector<T>& values() const noexcept { return values_; }
 
 private:
     Ref unread_;
-    std::vector<T> values_;
+    // As long as the bars: its room is kept for the next call when this one
+    // ends (base/kept_buffers.hpp).
+    KeptVector<T> values_;
 };
 
 template <class T>
@@ -383,7 +389,7 @@ public:
     void load_block();
     double at(std::size_t index) const noexcept {
         if (!array_) {
-            const std::vector<double>& values = items_.values();
+            const KeptVector<double>& values = items_.values();
             return index < values.size() ? values[index] : std::numeric_limits<double>::quiet_NaN();
         }
         if (index >= view_.size) return std::numeric_limits<double>::quiet_NaN();
@@ -496,8 +502,8 @@ struct ToPython<std::optional<T>> {
     }
     static PythonType python_type() { return optional_type(ToPython<T>::python_type()); }
 };
-template <class T>
-struct ToPython<std::vector<T>> {
+template <class T, class Allocator>
+struct ToPython<std::vector<T, Allocator>> {
     // A long list checks for Ctrl-C as it is filled: making millions of
     // objects (datetimes above all) takes seconds.
     template <class Values>

@@ -296,17 +296,18 @@ TEST(head_tail_and_stepped_slices) {
 TEST(columns_round_trip_and_checked_lengths) {
     const Ohlcv series({OhlcvBar(at(1), at(2), 1, 2, 0.5, 1.5, 10), OhlcvBar(std::nullopt, at(3), 2, 3, 1, 2, nan_value)});
     const kovalt::OhlcvColumns columns = series.columns();
-    CHECK((columns.open_time == std::vector<OptionalInstant>{at(1), std::nullopt}));
-    CHECK((columns.high == std::vector<double>{2, 3}));
+    CHECK((columns.open_time == kovalt::TimeColumn{at(1), std::nullopt}));
+    CHECK((columns.high == kovalt::PriceColumn{2, 3}));
 
     kovalt::OptionalOhlcvColumns present;
-    present.open_time = columns.open_time;
-    present.close_time = columns.close_time;
-    present.open = columns.open;
-    present.high = columns.high;
-    present.low = columns.low;
-    present.close = columns.close;
-    present.volume = columns.volume;
+    const auto plain = [](const auto& column) { return std::vector(column.begin(), column.end()); };
+    present.open_time = plain(columns.open_time);
+    present.close_time = plain(columns.close_time);
+    present.open = plain(columns.open);
+    present.high = plain(columns.high);
+    present.low = plain(columns.low);
+    present.close = plain(columns.close);
+    present.volume = plain(columns.volume);
     CHECK_EQ(Ohlcv(kovalt::bars_from_columns(present)).debug_text(), series.debug_text());
 
     kovalt::OptionalOhlcvColumns close_only;

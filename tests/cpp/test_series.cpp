@@ -9,6 +9,7 @@
 #include "check.hpp"
 #include "base/datetime.hpp"
 #include "base/error.hpp"
+#include "base/kept_buffers.hpp"
 #include "indicators/alert.hpp"
 #include "indicators/series.hpp"
 
@@ -133,6 +134,7 @@ TEST(series_elements_are_plain_and_small) {
 }
 
 TEST(series_growth_is_amortised_with_little_slack) {
+    free_kept_buffers(); // none to grow into: the series grows by half each time
     FloatSeries x;
     std::size_t reallocations = 0;
     std::size_t last_capacity = 0;
