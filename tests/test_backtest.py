@@ -10,9 +10,13 @@ import random
 import threading
 
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 import kovalt_core
 from kovalt_core import Backtest, Ctx, CtxSkip, Ohlcv, OhlcvBar, Signal, Sym, SymKind, Timeframe
+from backtest_rows import backtest_results, daily_stock_backtest
+from numeric_checks import bits
 
 NAN = float("nan")
 INF = float("inf")
@@ -927,3 +931,41 @@ def test_use_from_another_thread_is_refused():
     thread.start()
     thread.join()
     assert errors == ["kovalt_core::backtest_py::PyBacktest is unsendable, but sent to another thread"]
+
+
+# ---- Long signal lists ------------------------------------------------------
+
+def signal_with_id(signal, tag):
+    signal.id = tag
+    return signal
+
+
+@settings(max_examples=20, deadline=None)
+@given(data=st.data())
+def test_a_long_list_of_signals_runs_as_any_other_sequence_of_them(data):
+    # A list or tuple is read in place, in runs of 4,096 elements with a
+    # Ctrl-C check between them, first for the places of the signals, then
+    # for the signals; any other sequence through its iterator, one element
+    # after another. Lists over several runs, signals sparse or dense and on
+    # the runs' edges, a list a little shorter or longer than the bars.
+    count = data.draw(st.integers(4_000, 12_500), label="bars")
+    length = count + data.draw(st.integers(-3, 3), label="list length - bars")
+    gap = data.draw(st.sampled_from([1, 3, 97, 4_096]), label="mean gap between signals")
+    rng = random.Random(data.draw(st.integers(0, 2**32 - 1), label="seed"))
+    kinds = [Signal.Long, Signal.Short, Signal.CloseAll, Signal.Hold, lambda: Signal.EquityPct(0.5),
+             lambda: Signal.Size(rng.choice([-3.0, 2.0, 7.0])), lambda: signal_with_id(Signal.Long(), "l")]
+    signals = [None] * length
+    for place in [p for p in range(length) if rng.randrange(gap) == 0] + [p for p in (4_095, 4_096, 8_191, 8_192, 12_287)
+                                                                           if p < length]:
+        signals[place] = rng.choice(kinds)()
+    price, prices = 100.0, []
+    for _ in range(count):
+        opened = price
+        price *= 1.0 + rng.uniform(-0.02, 0.02)
+        prices.append((opened, price))
+    runs = {}
+    for form, given in {"list": signals, "tuple": tuple(signals), "other": collections.UserList(signals)}.items():
+        backtest = daily_stock_backtest(prices)
+        backtest.signal_list(given)
+        runs[form] = bits(backtest_results(backtest))
+    assert runs["list"] == runs["other"] and runs["tuple"] == runs["other"]

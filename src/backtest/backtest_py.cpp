@@ -61,23 +61,44 @@ struct FromPython<SignalListArgument> {
                 // The places of the signals first, so that the signals go into
                 // room made once; then the signals at those places, as the
                 // list holds them then.
+                // Both passes go in runs with a Ctrl-C check after each full
+                // one, so that an element costs no count of its own.
+                constexpr std::size_t full_run = interrupt_poll_interval;
                 Py_ssize_t count = length();
                 KeptVector<std::uint64_t> places;
-                for (Py_ssize_t i = 0; i < count; ++i) {
-                    const bool grown_with_checks =
-                        item_at(i) != Py_None && emplace_back_checked(places, static_cast<std::uint64_t>(i));
-                    if (check_now_and_then() || grown_with_checks) count = length();
+                for (Py_ssize_t first = 0; first < count;) {
+                    Py_ssize_t end = first + std::min<Py_ssize_t>(count - first, full_run);
+                    for (Py_ssize_t i = first; i < end; ++i) {
+                        if (item_at(i) != Py_None && emplace_back_checked(places, static_cast<std::uint64_t>(i))) {
+                            count = length();
+                            end = std::min(end, count);
+                        }
+                    }
+                    const bool full = static_cast<std::size_t>(end - first) == full_run;
+                    first = end;
+                    if (full) {
+                        check_interrupt();
+                        count = length();
+                    }
                 }
                 schedule.length = static_cast<std::uint64_t>(count);
                 // Room for every place: taking a signal below never grows it,
-                // so only check_now_and_then runs the handlers.
+                // so only the checks between runs run the handlers.
                 schedule.signals.reserve(places.size());
                 advise_huge_pages(schedule.signals.data(), places.size() * sizeof(schedule.signals[0]));
-                for (const std::uint64_t place : places) {
-                    if (check_now_and_then()) count = length();
-                    if (static_cast<Py_ssize_t>(place) >= count) break;
-                    PyObject* item = item_at(static_cast<Py_ssize_t>(place));
-                    if (item != Py_None && !take(place, item)) return false;
+                for (std::size_t first = 0; first < places.size();) {
+                    const std::size_t end = first + std::min(places.size() - first, full_run);
+                    for (std::size_t k = first; k < end; ++k) {
+                        const std::uint64_t place = places[k];
+                        if (static_cast<Py_ssize_t>(place) >= count) return true;
+                        PyObject* item = item_at(static_cast<Py_ssize_t>(place));
+                        if (item != Py_None && !take(place, item)) return false;
+                    }
+                    if (end - first == full_run) {
+                        check_interrupt();
+                        count = length();
+                    }
+                    first = end;
                 }
                 return true;
             }

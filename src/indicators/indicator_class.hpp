@@ -160,9 +160,10 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
     // stepped, as an error in a step does.
     //
     // A block also ends once it has run for `block_time`, which the clock,
-    // read every `clock_stride` bars, tells: a step whose work grows with its
-    // window (a mean deviation over 100,000 bars) takes tens of microseconds,
-    // and a whole block of such steps would keep Ctrl-C waiting for seconds.
+    // read after every `clock_stride` bars of it, tells: a step whose work
+    // grows with its window (a mean deviation over 100,000 bars) takes tens
+    // of microseconds, and a whole block of such steps would keep Ctrl-C
+    // waiting for seconds.
     static constexpr std::uint64_t block_bars = interrupt_poll_interval;
     static constexpr std::uint64_t clock_stride = 256;
     static constexpr std::chrono::milliseconds block_time{2};
@@ -214,23 +215,35 @@ struct Protocol<Def, R (*)(State&, const CurrentBar&, Args...)> {
                 context.ohlcv->visit_bars([&](std::span<const OhlcvBar> bars) {
                     CurrentBar current;
                     current.bar_count = bars.size();
-                    for (; next_index < block_end; ++next_index) {
-                        if constexpr (with_bar) {
-                            // A step takes tens of nanoseconds among several other
-                            // streams of memory, which leaves the hardware's own
-                            // prefetching of the bars behind: each bar would wait
-                            // for memory. Asked for a few bars ahead, it is there.
-                            if (bars.size() - next_index > bar_prefetch_distance) {
-                                __builtin_prefetch(&bars[next_index + bar_prefetch_distance]);
+                    // The clock is read between strides of bars, so that a bar
+                    // itself costs no more than its step and its count.
+                    while (next_index < block_end) {
+                        const std::uint64_t stride_end = std::min(block_end, next_index + clock_stride);
+                        // A local index, which a step's stores cannot be taken to change,
+                        // so that it stays in a register; `next_index` follows it after the
+                        // stride, and at the bar whose step failed.
+                        std::uint64_t index = next_index;
+                        try {
+                            for (; index < stride_end; ++index) {
+                                if constexpr (with_bar) {
+                                    // A step takes tens of nanoseconds among several other
+                                    // streams of memory, which leaves the hardware's own
+                                    // prefetching of the bars behind: each bar would wait
+                                    // for memory. Asked for a few bars ahead, it is there.
+                                    if (bars.size() - index > bar_prefetch_distance) {
+                                        __builtin_prefetch(&bars[index + bar_prefetch_distance]);
+                                    }
+                                    current.bar = bars[index];
+                                }
+                                current.bar_index = index;
+                                each(current, index);
                             }
-                            current.bar = bars[next_index];
+                        } catch (...) {
+                            next_index = index;
+                            throw;
                         }
-                        current.bar_index = next_index;
-                        each(current, next_index);
-                        if ((next_index + 1) % clock_stride == 0 && std::chrono::steady_clock::now() >= deadline) {
-                            ++next_index;
-                            break;
-                        }
+                        next_index = index;
+                        if (next_index < block_end && std::chrono::steady_clock::now() >= deadline) break;
                     }
                 });
             });

@@ -62,18 +62,25 @@ QuickRead read_float_list_into(PyObject* object, Vector& out) {
     // Room without zeroing it first: every element is written once below.
     out.clear();
     out.reserve(static_cast<std::size_t>(size));
-    std::uint32_t countdown = interrupt_poll_interval;
-    for (Py_ssize_t i = 0; i < size; ++i) {
-        PyObject* item = PyList_GetItem(object, i);
-        if (!PyFloat_CheckExact(item)) {
-            // Other items may run Python code when converted: the general
-            // conversion takes over from the start.
-            out.clear();
-            return QuickRead::not_this_kind;
+    // In runs, with a Ctrl-C check after each full one, and the length read
+    // again after it: the signal handlers may have changed the list. A run
+    // reads its items with nothing else in between, so an item costs no
+    // count of its own.
+    constexpr Py_ssize_t full_run = interrupt_poll_interval;
+    for (Py_ssize_t first = 0; first < size;) {
+        const Py_ssize_t run = std::min(size - first, full_run);
+        for (Py_ssize_t i = first; i < first + run; ++i) {
+            PyObject* item = PyList_GetItem(object, i);
+            if (!PyFloat_CheckExact(item)) {
+                // Other items may run Python code when converted: the general
+                // conversion takes over from the start.
+                out.clear();
+                return QuickRead::not_this_kind;
+            }
+            out.push_back(PyFloat_AsDouble(item));
         }
-        out.push_back(PyFloat_AsDouble(item));
-        if (--countdown == 0) {
-            countdown = interrupt_poll_interval;
+        first += run;
+        if (run == full_run) {
             if (PyErr_CheckSignals() != 0) return QuickRead::failed;
             size = PyList_Size(object);
         }
