@@ -79,7 +79,9 @@ def show_indicators(bars, sym):
     sma = _lib.Incr_fn_sma_efc602(ctx).collect(closes, 20)
     again = _lib.Incr_fn_rsi_19e63a(ctx).collect(closes, 14)
     print(f"SMA(20): {len(sma)} values, one per bar; a second collect on the same Ctx gives {again}")
-    # So: one Ctx per collect (or ctx.reset() in between).
+    # So: one Ctx per collect. ctx.reset() in between is not enough on its own:
+    # an indicator's state is never reset, so after it the collect needs a new
+    # indicator object too.
     rsi = _lib.Incr_fn_rsi_19e63a(Ctx(bars, sym)).collect(closes, 14)
     upper_lower = _lib.Incr_fn_bollinger_bands_6f6ef3(Ctx(bars, sym)).collect(closes, 20, 2.0)
     first = {name: next(i for i, v in enumerate(values) if not math.isnan(v))

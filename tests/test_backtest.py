@@ -219,17 +219,17 @@ ZERO_LENGTH_PERIODS = [
 ]
 
 # Each place that turns the bars' period into bars per year, with the start
-# of the note it gives (the module function gives none, as for Unknown).
+# of the note it gives.
 ANNUALISING = [
     pytest.param(lambda ctx: Backtest(ctx), "the Sharpe and Sortino ratios are annualised", id="Backtest"),
     pytest.param(lambda ctx: Backtest(ctx, annualization_factor=NAN), "the Sharpe and Sortino ratios are annualised",
                  id="Backtest with a NaN factor"),
     pytest.param(lambda ctx: ctx.annualization_factor, "a period of count 0 is 0 seconds long",
                  id="Ctx.annualization_factor"),
-    pytest.param(lambda ctx: kovalt_core.annualization_factor(ctx.ohlcv.timeframe, 252.0), None,
-                 id="annualization_factor"),
-    pytest.param(lambda ctx: kovalt_core.annualization_factor(ctx.ohlcv.timeframe, 0.0), None,
-                 id="annualization_factor of 0 days"),
+    pytest.param(lambda ctx: kovalt_core.annualization_factor(ctx.ohlcv.timeframe, 252.0),
+                 "a period of count 0 is 0 seconds long", id="annualization_factor"),
+    pytest.param(lambda ctx: kovalt_core.annualization_factor(ctx.ohlcv.timeframe, 0.0),
+                 "a period of count 0 is 0 seconds long", id="annualization_factor of 0 days"),
 ]
 
 
@@ -246,6 +246,32 @@ def test_a_period_of_count_0_is_refused_where_it_would_annualise(annualise, note
     assert [text[:len(note)] for text in notes] == ([] if note is None else [note])
     ctx.ohlcv.timeframe = Timeframe.Days(1)  # what the note says to do
     annualise(ctx)
+
+
+ZERO_LENGTH_REASON = "a period of count 0 is 0 seconds long (infinitely many bars a year): "
+BARS_PERIOD_FIX = "set a count of 1 or more with bars.timeframe = Timeframe.Days(1) (or Hours(1), Minutes(5), ...)"
+
+# Each note says why, then the fix that suits the call: the function takes the
+# period as its argument, the others read the bars' own.
+ZERO_LENGTH_NOTES = [
+    pytest.param(lambda ctx: ctx.annualization_factor, ZERO_LENGTH_REASON + BARS_PERIOD_FIX,
+                 id="Ctx.annualization_factor"),
+    pytest.param(lambda ctx: Backtest(ctx),
+                 "the Sharpe and Sortino ratios are annualised by the bars' period, and " + ZERO_LENGTH_REASON +
+                 BARS_PERIOD_FIX + ", or give the factor itself: Backtest(ctx, annualization_factor=252.0)",
+                 id="Backtest"),
+    pytest.param(lambda ctx: kovalt_core.annualization_factor(ctx.ohlcv.timeframe, 252.0),
+                 ZERO_LENGTH_REASON + "pass a period of count 1 or more, such as Timeframe.Days(1) (or Hours(1), "
+                 "Minutes(5), ...)", id="annualization_factor"),
+]
+
+
+@pytest.mark.parametrize("annualise, note", ZERO_LENGTH_NOTES)
+def test_the_note_on_a_period_of_count_0_gives_the_fix_that_suits_the_call(annualise, note):
+    ctx = make_ctx(flat(2), make_sym(0.01, 1.0, SymKind.Stock()), Timeframe.Hours(0))
+    with pytest.raises(RuntimeError) as raised:
+        annualise(ctx)
+    assert raised.value.__notes__ == [note]
 
 
 def test_constructor_arguments():

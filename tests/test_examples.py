@@ -56,6 +56,19 @@ def test_the_bundled_data_is_what_the_seeded_script_makes(tmp_path, monkeypatch)
         assert (tmp_path / name).read_bytes() == (EXAMPLES / "data" / name).read_bytes(), name
 
 
+def test_the_readme_usage_runs_and_fills_at_the_bars_own_prices(capfd):
+    namespace = {}
+    exec(compile(readme_scripts()["usage.py"], "README.md", "exec"), namespace)  # noqa: S102 - our own README
+    bars, backtest = namespace["bars"], namespace["backtest"]
+    (trade,) = backtest.closed_trades
+    assert trade.entry is not None and trade.exit is not None
+    # The Long of bar 2 fills at bar 3's open, the CloseAll of bar 10 at bar 11's, to the cent: on an
+    # instrument with one-dollar ticks (a crypto pair) they filled at 102 and 101.
+    assert (trade.entry.price, trade.exit.price) == (bars[3].open, bars[11].open) == (102.4, 100.8)
+    assert trade.pnl == backtest.net_profit == trade.size * (100.8 - 102.4)
+    assert "| Net Profit " in capfd.readouterr().out  # the report printed
+
+
 def test_the_readme_code_on_your_data_runs(monkeypatch):
     monkeypatch.chdir(ROOT)
     namespace = {}

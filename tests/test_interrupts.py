@@ -29,7 +29,7 @@ import pandas
 import pytest
 
 import _lib
-from backtest_rows import daily_stock_backtest
+from backtest_rows import backtest_results, daily_stock_backtest
 from frame_objects import frame_handing_out
 import kovalt_core
 from kovalt_core import Ctx, CtxSkip, Ohlcv, Signal, Timeframe
@@ -131,6 +131,25 @@ def test_an_interrupted_backtest_run_goes_on_where_it_stopped():
     stopped.signal_list(signals[stepped:])
     assert same_bits(stopped.equity_list, whole.equity_list)
     assert same_bits([t.size for t in stopped.open_trades], [t.size for t in whole.open_trades])
+
+
+def test_an_interrupted_run_that_checks_every_position_keeps_its_bars_as_an_unchecked_run_does():
+    # A size within 2^128 of the largest position makes the run check every
+    # position on a copy of the backtest. That copy used to be dropped on
+    # Ctrl-C, the context put back where the run began, so a resume from the
+    # bars stepped gave every signal to the wrong bar.
+    count = 20_000
+    prices = [(100.0 + i % 7, 100.5 + i % 5) for i in range(count)]
+    signals = [Signal.Size(1.0) if i % 2 == 0 else None for i in range(count - 1)] + [Signal.Size(1e300)]
+    stopped = daily_stock_backtest(prices)
+    handler, _ = stopping_once_under_way(stopped.ctx)
+    with every_millisecond(handler), pytest.raises(KeyboardInterrupt):
+        stopped.signal_list(signals)
+    stepped = len(stopped.equity_list)
+    assert 1 < stepped < count and stopped.ctx.bar_index == stepped - 1
+    unchecked = daily_stock_backtest(prices)
+    unchecked.signal_list(signals[:stepped])  # no large size among them
+    assert same_bits(backtest_results(stopped), backtest_results(unchecked))
 
 
 def test_a_run_is_checked_as_often_as_the_trades_it_values():

@@ -147,11 +147,12 @@ def test_metric_values(name, args, expected):
          "^argument 'timeframe': 'int' object cannot be converted to 'Timeframe'$"),
         (lambda: kovalt_core.annualization_factor(Timeframe.Ticks(1), 252.0), RuntimeError, "^Unknown timeframe$"),
         (lambda: kovalt_core.annualization_factor(Timeframe.Unknown(), 252.0), RuntimeError, "^Unknown timeframe$"),
-        # A period of count 0 gave inf bars a year (NaN with 0 days).
+        # A period of count 0 gave inf bars a year (NaN with 0 days). The
+        # match reads the notes after the message: the note follows it.
         (lambda: kovalt_core.annualization_factor(Timeframe.Days(0), 252.0), RuntimeError,
-         "^Zero-length timeframe 0D$"),
+         "^Zero-length timeframe 0D\n"),
         (lambda: kovalt_core.annualization_factor(Timeframe.Days(0), 0.0), RuntimeError,
-         "^Zero-length timeframe 0D$"),
+         "^Zero-length timeframe 0D\n"),
         (lambda: kovalt_core.f1(0.5), TypeError, r"^f1\(\) missing 1 required positional argument: 'recall'$"),
     ],
 )

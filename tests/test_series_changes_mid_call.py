@@ -210,6 +210,10 @@ RUNS = {
     "Backtest.skip": lambda backtest, count: backtest.skip(CtxSkip.end()),
     "signal_list": lambda backtest, count: backtest.signal_list([Signal.Hold()] * count),
     "signal_dict": lambda backtest, count: backtest.signal_dict({1: Signal.Hold()}),
+    # A size within 2^128 of the largest position runs the list on a copy of
+    # the backtest that checks every position (placed on the last bar, it never fills).
+    "signal_list, every position checked": lambda backtest, count: backtest.signal_list(
+        [Signal.Hold()] * (count - 1) + [Signal.Size(1e300)]),
 }
 
 

@@ -59,22 +59,20 @@ def test_names_declared_only_in_the_description_stay_out_of_the_stub():
     assert "py_set_" not in stub and "@open.setter" in stub
 
 
-def test_every_class_member_and_function_of_kovalt_core_has_a_docstring_in_its_stub():
-    tree = ast.parse((ROOT / "stubs/kovalt_core-stubs/__init__.pyi").read_text(encoding="utf-8"))
+@pytest.mark.parametrize("stub", ["stubs/kovalt_core-stubs/__init__.pyi", "stubs/_lib-stubs/__init__.pyi"])
+def test_every_class_method_function_and_property_in_the_stubs_has_a_docstring(stub):
+    # An editor shows a method's own docstring, not its class's. A property's
+    # setter is shown with the getter's.
+    tree = ast.parse((ROOT / stub).read_text(encoding="utf-8"))
 
-    def needs_docstring(method, owner):
-        # A property's setter shares the getter's docstring; an enumeration's slots are alike in every one.
-        is_setter = any(ast.unparse(decorator).endswith(".setter") for decorator in method.decorator_list)
-        is_enum_slot = owner.name == "TradeDirection" and method.name in {"__int__", "__eq__", "__ne__"}
-        return not (is_setter or is_enum_slot)
+    def is_setter(node):
+        return any(ast.unparse(decorator).endswith(".setter") for decorator in node.decorator_list)
 
-    undocumented = [node.name for node in tree.body
-                    if isinstance(node, (ast.ClassDef, ast.FunctionDef)) and not ast.get_docstring(node)]
+    definitions = [(node.name, node) for node in tree.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))]
     for owner in (node for node in tree.body if isinstance(node, ast.ClassDef)):
-        undocumented += [f"{owner.name}.{method.name}" for method in owner.body
-                         if isinstance(method, ast.FunctionDef) and needs_docstring(method, owner)
-                         and not ast.get_docstring(method)]
-    assert undocumented == []
+        definitions += [(f"{owner.name}.{member.name}", member) for member in owner.body
+                        if isinstance(member, ast.FunctionDef) and not is_setter(member)]
+    assert [name for name, node in definitions if not ast.get_docstring(node)] == []
 
 
 def test_every_indicator_is_on_the_page_once():

@@ -26,6 +26,14 @@ constexpr double equity_pct_tolerance = 0.00001;
 
 TradeError invalid_trade_size(double size) { return TradeError{TradeError::Kind::InvalidTradeSize, size}; }
 
+// The refusal of a signal whose position would not be finite. A type of its
+// own, so that the checked run (run_checked) can tell it from a Ctrl-C or an
+// error on a later bar: the refusal changes nothing, they keep the bars stepped.
+class PositionRefused : public Error {
+public:
+    explicit PositionRefused(std::string message) : Error(ErrorKind::value, std::move(message)) {}
+};
+
 [[noreturn]] void trade_error_fatal(const TradeError& error) {
     fatal("order processing failed: " + error.debug_text());
 }
@@ -157,9 +165,10 @@ void Backtest::check_position(const Signal& signal) const {
     if (signal.kind.variant != SignalKind::Variant::Size) return;
     const double size = order_book.step().round(signal.kind.value);
     if (!std::isfinite(position_after(queued_position_, size))) {
-        value_error("order size " + float_debug(signal.kind.value) + " on a position of " +
-                    float_debug(queued_position_) + " gives a position that does not fit the quantity step " +
-                    float_debug(order_book.step().min_qty));
+        throw PositionRefused("order size " + float_debug(signal.kind.value) + " on a position of " +
+                              float_debug(queued_position_) +
+                              " gives a position that does not fit the quantity step " +
+                              float_debug(order_book.step().min_qty));
     }
 }
 
@@ -384,9 +393,17 @@ void Backtest::run_checked(const SignalSchedule& schedule) {
     trial.checking_positions_ = true;
     try {
         trial.run_signals(schedule);
+    } catch (const PositionRefused&) {
+        // Refused as a bad signal found up front is: nothing changes.
+        ctx.write([&](Ctx& context) { std::tie(context.bar_index, context.is_initialized) = cursor; });
+        throw;
     } catch (...) {
         rethrow_forced_unwind();
-        ctx.write([&](Ctx& context) { std::tie(context.bar_index, context.is_initialized) = cursor; });
+        // Ctrl-C, or an error on a later bar: the copy ran the bars so far as
+        // this backtest would have (the checks only read), so they stay run, as
+        // the unchecked run leaves them, and the context stays where it is.
+        trial.checking_positions_ = false;
+        *this = std::move(trial);
         throw;
     }
     trial.checking_positions_ = false;

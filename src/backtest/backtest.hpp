@@ -175,8 +175,10 @@ private:
     // Queues a request and follows it in queued_position_.
     void place(OrderConfig request);
     // The run of run_signals on a copy of this backtest that checks every
-    // signal's position; the copy replaces this one only when the whole run
-    // passes. The context's cursor goes back where it was when it fails.
+    // signal's position. A position refused on any bar refuses the whole run:
+    // this backtest stays as it was and the context's cursor goes back where
+    // it was. Anything else that stops the run (Ctrl-C) leaves the bars run so
+    // far run, as run_signals without the checks does.
     void run_checked(const SignalSchedule& schedule);
     // Fills the queue, then values the open trades and writes the bar's equity.
     std::optional<TradeError> process_orders();

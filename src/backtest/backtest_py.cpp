@@ -250,7 +250,7 @@ PyBacktest make_backtest(PyCtx ctx, double initial_capital, bool process_orders_
                                               std::string(timeframe_forms_note);
     static const std::string zero_length_note =
         "the Sharpe and Sortino ratios are annualised by the bars' period, and " +
-        std::string(zero_length_timeframe_note) +
+        zero_length_timeframe_note() +
         ", or give the factor itself: Backtest(ctx, annualization_factor=252.0)";
     // The message of a period of count 0 names the period, so the note is
     // keyed by the message these bars would give.

@@ -1,9 +1,11 @@
 #include "backtest/metrics_py.hpp"
 
 #include "backtest/metrics.hpp"
+#include "base/error.hpp"
 #include "market/timeframe_py.hpp"
 #include "py/module.hpp"
 
+#include <string>
 #include <vector>
 
 namespace kovalt {
@@ -26,9 +28,16 @@ double max_drawdown_of(const std::vector<double>& equity) { return max_drawdown_
 
 // The bar length in calendar seconds; a period without a length (ticks,
 // ranges, unknown) is the fatal error "Unknown timeframe", one of count 0
-// the fatal error "Zero-length timeframe 0D" (its text form).
+// the fatal error "Zero-length timeframe 0D" (its text form) with a note. The
+// period is the argument here, not the bars' own, so the note's fix is another
+// argument.
 double annualization_factor_of(Timeframe timeframe, double trading_days_per_year) {
-    return annualization_factor(annualization_bar_length(timeframe).whole_seconds(), trading_days_per_year);
+    static const std::string zero_length_note =
+        std::string(zero_length_timeframe_reason) +
+        ": pass a period of count 1 or more, such as Timeframe.Days(1) (or Hours(1), Minutes(5), ...)";
+    return with_notes({{zero_length_timeframe_message(timeframe), zero_length_note}}, [&] {
+        return annualization_factor(annualization_bar_length(timeframe).whole_seconds(), trading_days_per_year);
+    });
 }
 
 } // namespace

@@ -54,7 +54,7 @@ double annualization_factor(const PyCtx& self) {
     // keyed by the message these bars would give.
     const std::string zero_length_message =
         zero_length_timeframe_message(self.ctx.read([](const Ctx& ctx) { return ctx.ohlcv->timeframe(); }));
-    return with_notes({{unknown_timeframe_message, note}, {zero_length_message, zero_length_timeframe_note}},
+    return with_notes({{unknown_timeframe_message, note}, {zero_length_message, zero_length_timeframe_note()}},
                       [&] { return self.ctx.read([](const Ctx& ctx) { return ctx.annualization_factor(); }); });
 }
 

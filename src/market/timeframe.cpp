@@ -146,6 +146,13 @@ Duration timeframe_duration_or_fatal(Timeframe timeframe) {
     return *duration;
 }
 
+const std::string& zero_length_timeframe_note() {
+    static const std::string note = std::string(zero_length_timeframe_reason) +
+                                    ": set a count of 1 or more with bars.timeframe = Timeframe.Days(1) (or Hours(1), "
+                                    "Minutes(5), ...)";
+    return note;
+}
+
 std::string zero_length_timeframe_message(Timeframe timeframe) {
     return "Zero-length timeframe " + timeframe_text(timeframe);
 }

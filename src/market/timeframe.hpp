@@ -77,10 +77,14 @@ inline constexpr std::string_view timeframe_forms_note =
     "\"5m\", \"1h\", \"1D\", \"1W\", \"1M\" (months), \"1Y\", \"100T\" (ticks), \"5R\" (ranges), and "
     "gives Unknown for any other text, \"1d\" and \"1H\" among them";
 
-// For the notes on a period of count 0 refused by an annualisation.
-inline constexpr std::string_view zero_length_timeframe_note =
-    "a period of count 0 is 0 seconds long (infinitely many bars a year): set a count of 1 or more with "
-    "bars.timeframe = Timeframe.Days(1) (or Hours(1), Minutes(5), ...)";
+// Why an annualisation refuses a period of count 0: the start of the note of
+// every call that refuses one, which goes on with the fix that suits the call.
+inline constexpr std::string_view zero_length_timeframe_reason =
+    "a period of count 0 is 0 seconds long (infinitely many bars a year)";
+
+// The note on the bars' period of count 0 refused by an annualisation: the
+// reason, and how the bars get another period.
+const std::string& zero_length_timeframe_note();
 
 // The length of the period, count times the unit's seconds; None ("Unknown
 // timeframe") for Ticks, Ranges and Unknown, which have no length of time.

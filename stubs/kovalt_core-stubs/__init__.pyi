@@ -392,25 +392,28 @@ class Ohlcv:
         it was.
         """
     def resample(self, timeframe: Timeframe, align_utc: builtins.bool) -> Ohlcv:
-        """A new independent series with the bars merged into bars of `timeframe` (earliest open,
-        latest close, highest high, lowest low, summed volume), labelled with that period; a
-        bucket of bars without close times takes its last bar's close.
+        """A new independent series with the bars merged into bars of `timeframe` (open, latest
+        close, highest high, lowest low, summed volume), labelled with that period; a bucket of
+        bars without close times takes its last bar's close.
 
         With `align_utc` the buckets are the cells of a UTC grid: consecutive bars that open in one
-        cell form a bucket, which opens at the cell's start. Days count from 1970-01-01, weeks from
-        Monday (several weeks from Monday 1970-01-05), months and years from January 1970. Hours up
-        to 24, and minutes and seconds up to 60, restart their grid each day, hour and minute
-        (Minutes(45) opens buckets at :00 and :45, the second one 15 minutes long); longer counts
-        run from 1970-01-01 00:00 UTC (Minutes(120) at every even hour, Minutes(90) at 00:00, 01:30,
-        ...). A Days or Hours bucket closes at its start plus the period, or at midnight when an
-        hours grid leaves a shorter last cell in the day (Hours(5) from 20:00); the others keep the
-        latest close time of their bars. Without `align_utc` a bucket starts at its first bar and
-        lasts the period's length. Ticks(n) and Ranges(n) group every n bars. Raises RuntimeError
-        "Unknown timeframe" for Unknown (what Timeframe.from_str gives for a text it does not read,
-        such as "1d"), with or without alignment, and ValueError for a period shorter than the
-        series' own (a month counts as 30 days, a year as 365): resampling only merges bars. An
-        aligned bucket that would open or close outside the years 1 to 9999 raises RuntimeError
-        naming its first bar, and nothing is made.
+        cell form a bucket, which opens at the cell's start with the open of its first bar in series
+        order (bars out of order inside a cell keep that one's open). Without it, and for Ticks and
+        Ranges, a bucket takes the open time and open of its earliest-opening bar (the first of
+        equal ones), as OhlcvBar.merge does. Days count from 1970-01-01, weeks from Monday (several
+        weeks from Monday 1970-01-05), months and years from January 1970. Hours up to 24, and
+        minutes and seconds up to 60, restart their grid each day, hour and minute (Minutes(45)
+        opens buckets at :00 and :45, the second one 15 minutes long); longer counts run from
+        1970-01-01 00:00 UTC (Minutes(120) at every even hour, Minutes(90) at 00:00, 01:30, ...). A
+        Days or Hours bucket closes at its start plus the period, or at midnight when an hours grid
+        leaves a shorter last cell in the day (Hours(5) from 20:00); the others keep the latest
+        close time of their bars. Without `align_utc` a bucket starts at its first bar and lasts the
+        period's length. Ticks(n) and Ranges(n) group every n bars. Raises RuntimeError "Unknown
+        timeframe" for Unknown (what Timeframe.from_str gives for a text it does not read, such as
+        "1d"), with or without alignment, and ValueError for a period shorter than the series' own
+        (a month counts as 30 days, a year as 365): resampling only merges bars. An aligned bucket
+        that would open or close outside the years 1 to 9999 raises RuntimeError naming its first
+        bar, and nothing is made.
         """
     def sort(self, ascending: builtins.bool) -> None:
         """Sorts the bars in place by open time, oldest first when `ascending` (bars without an open
@@ -473,10 +476,10 @@ class Ctx:
     """A cursor over a bar series, with the instrument: one position shared by the indicators and
     the backtest built on it.
 
-    Stepping (next(), iteration, skip(), an indicator's collect, a backtest's signal_list) moves it
-    forward; nothing moves it back but reset(). A Ctx stepped to the end has no bars left for the
-    next user: give each collect and each Backtest a Ctx of its own (`Ctx(bars, sym)` is cheap and
-    shares the bars).
+    Stepping (next(), iteration, an indicator's collect, a backtest's signal_list) moves it forward;
+    reset() moves it back before the first bar, and skip() puts it on any bar, an earlier one too. A
+    Ctx stepped to the end has no bars left for the next user: give each collect and each Backtest a
+    Ctx of its own (`Ctx(bars, sym)` is cheap and shares the bars).
     """
     def __new__(cls, ohlcv: typing.Optional[Ohlcv] = None, sym: typing.Optional[Sym] = None) -> Ctx:
         """A cursor before the first bar of `ohlcv` (shared, not copied; None: an empty series) for
@@ -513,7 +516,10 @@ class Ctx:
     def copy(self) -> Ctx:
         """A new, independent cursor on the same bars at the same position."""
     def reset(self) -> None:
-        """Moves the cursor back before the first bar."""
+        """Moves the cursor back before the first bar. What was built on it keeps its state (an
+        indicator's state is never reset, and a Backtest appends a second run to the first): a
+        new run over the bars needs new indicator objects and a new Backtest.
+        """
     def next(self) -> typing.Optional[builtins.int]:
         """Steps to the next bar and returns its index; None when no bar is left (the cursor stays).
         """
@@ -598,9 +604,14 @@ class TradeDirection:
     """
     Long: typing.ClassVar[TradeDirection]
     Short: typing.ClassVar[TradeDirection]
-    def __int__(self) -> builtins.int: ...
-    def __eq__(self, other: builtins.object, /) -> builtins.bool: ...
-    def __ne__(self, other: builtins.object, /) -> builtins.bool: ...
+    def __int__(self) -> builtins.int:
+        """1 for Long, -1 for Short."""
+    def __eq__(self, other: builtins.object, /) -> builtins.bool:
+        """True for the same side, and for an int equal to int(self) (TradeDirection.Long == 1; True
+        counts as 1); False for anything else, a float among them.
+        """
+    def __ne__(self, other: builtins.object, /) -> builtins.bool:
+        """The opposite of ==."""
     __hash__: typing.ClassVar[None]  # type: ignore[assignment]
 
 @typing.final
@@ -772,7 +783,8 @@ class Backtest:
         are not run. An element that is not a Signal or None raises TypeError, and a size or
         fraction that is not finite or a Size that would leave a position that is not finite
         raises ValueError, before anything runs. Ctrl-C stops the run between bars: the bars run
-        so far stay run, and the Ctx stands on the last of them.
+        so far stay run (one value each in equity_list), and the Ctx stands on the last of them
+        (where it stood, when none was run).
         """
     def signal_dict(self, signals: typing.Mapping[builtins.int, Signal]) -> None:
         """Runs every remaining bar, with the signal under key i applied on the i-th bar stepped

@@ -6,6 +6,10 @@
 // RuntimeError everywhere and are not repeated in each text.
 #include "core_docstrings.hpp"
 
+#include "base/error.hpp"
+
+#include <string>
+
 namespace kovalt::stubgen {
 namespace {
 
@@ -164,11 +168,13 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "Appends copies of all of `other`'s bars; this period stays. `o.extend(o)` raises RuntimeError; "
          "`o.extend(o.copy())` doubles the series. Ctrl-C stops it with the series as it was."},
         {"Ohlcv.resample",
-         "A new independent series with the bars merged into bars of `timeframe` (earliest open, latest close, "
+         "A new independent series with the bars merged into bars of `timeframe` (open, latest close, "
          "highest high, lowest low, summed volume), labelled with that period; a bucket of bars without close "
          "times takes its last bar's close.\n\nWith `align_utc` the buckets "
          "are the cells of a UTC grid: consecutive bars that open in one cell form a bucket, which opens at the "
-         "cell's start. Days count from 1970-01-01, weeks from Monday (several weeks from Monday 1970-01-05), "
+         "cell's start with the open of its first bar in series order (bars out of order inside a cell keep "
+         "that one's open). Without it, and for Ticks and Ranges, a bucket takes the open time and open of its "
+         "earliest-opening bar (the first of equal ones), as OhlcvBar.merge does. Days count from 1970-01-01, weeks from Monday (several weeks from Monday 1970-01-05), "
          "months and years from January 1970. Hours up to 24, and minutes and seconds up to 60, restart their "
          "grid each day, hour and minute (Minutes(45) opens buckets at :00 and :45, the second one 15 minutes "
          "long); longer counts run from 1970-01-01 00:00 UTC (Minutes(120) at every even hour, Minutes(90) at "
@@ -223,10 +229,10 @@ const std::vector<CoreDocstring>& core_docstrings() {
         // ---- Ctx
         {"Ctx",
          "A cursor over a bar series, with the instrument: one position shared by the indicators and the "
-         "backtest built on it.\n\nStepping (next(), iteration, skip(), an indicator's collect, a backtest's "
-         "signal_list) moves it forward; nothing moves it back but reset(). A Ctx stepped to the end has no "
-         "bars left for the next user: give each collect and each Backtest a Ctx of its own (`Ctx(bars, sym)` "
-         "is cheap and shares the bars)."},
+         "backtest built on it.\n\nStepping (next(), iteration, an indicator's collect, a backtest's "
+         "signal_list) moves it forward; reset() moves it back before the first bar, and skip() puts it on any "
+         "bar, an earlier one too. A Ctx stepped to the end has no bars left for the next user: give each "
+         "collect and each Backtest a Ctx of its own (`Ctx(bars, sym)` is cheap and shares the bars)."},
         {"Ctx.__new__",
          "A cursor before the first bar of `ohlcv` (shared, not copied; None: an empty series) for the "
          "instrument `sym` (copied; None: an unset Sym, which a backtest refuses)."},
@@ -244,7 +250,10 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "length of time (Unknown, Ticks, Ranges), and \"Zero-length timeframe 0D\" (naming the period) for "
          "a period of count 0."},
         {"Ctx.copy", "A new, independent cursor on the same bars at the same position."},
-        {"Ctx.reset", "Moves the cursor back before the first bar."},
+        {"Ctx.reset",
+         "Moves the cursor back before the first bar. What was built on it keeps its state (an indicator's "
+         "state is never reset, and a Backtest appends a second run to the first): a new run over the bars "
+         "needs new indicator objects and a new Backtest."},
         {"Ctx.next", "Steps to the next bar and returns its index; None when no bar is left (the cursor stays)."},
         {"Ctx.__len__", "The number of bars of the series (not the number left)."},
         {"Ctx.__next__", "Steps to the next bar and returns its index; StopIteration when no bar is left."},
@@ -288,6 +297,11 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"TradeDirection",
          "The side of a trade: TradeDirection.Long or TradeDirection.Short. Compared by value (== and !=); "
          "int() gives 1 for Long and -1 for Short."},
+        {"TradeDirection.__int__", "1 for Long, -1 for Short."},
+        {"TradeDirection.__eq__",
+         "True for the same side, and for an int equal to int(self) (TradeDirection.Long == 1; True counts as 1); "
+         "False for anything else, a float among them."},
+        {"TradeDirection.__ne__", "The opposite of ==."},
 
         // ---- Backtest
         {"Backtest",
@@ -382,7 +396,8 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "Elements left when the bars run out are dropped; bars after the last element are not run. An "
          "element that is not a Signal or None raises TypeError, and a size or fraction that is not finite or a "
          "Size that would leave a position that is not finite raises ValueError, before anything runs. Ctrl-C "
-         "stops the run between bars: the bars run so far stay run, and the Ctx stands on the last of them."},
+         "stops the run between bars: the bars run so far stay run (one value each in equity_list), and the Ctx "
+         "stands on the last of them (where it stood, when none was run)."},
         {"Backtest.signal_dict",
          "Runs every remaining bar, with the signal under key i applied on the i-th bar stepped (bar i on a "
          "fresh Ctx). Keys past the last bar are ignored; a negative key raises OverflowError. Signals are "
@@ -546,6 +561,13 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "for an empty list or one that never falls from a positive peak; NaN and infinite values are skipped."},
     };
     return docstrings;
+}
+
+std::string_view core_docstring(std::string_view name) {
+    for (const CoreDocstring& entry : core_docstrings()) {
+        if (entry.name == name) return entry.text;
+    }
+    fatal("core_docstrings.cpp has no docstring of " + std::string(name));
 }
 
 } // namespace kovalt::stubgen

@@ -20,4 +20,8 @@ struct CoreDocstring {
 // on a name without one and on an entry that names nothing.
 const std::vector<CoreDocstring>& core_docstrings();
 
+// The text of one entry, for a stub that documents the same function under
+// another name (_lib's get_core_version).
+std::string_view core_docstring(std::string_view name);
+
 } // namespace kovalt::stubgen

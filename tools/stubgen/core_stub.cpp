@@ -164,9 +164,12 @@ private:
         for (const std::string& variant : record.variants()) {
             text += "    " + variant + ": typing.ClassVar[" + name + "]\n";
         }
-        text += "    def __int__(self) -> builtins.int: ...\n";
-        text += "    def __eq__(self, other: builtins.object, /) -> builtins.bool: ...\n";
-        text += "    def __ne__(self, other: builtins.object, /) -> builtins.bool: ...\n";
+        text += documented_def("    ", "__int__", Receiver::self, {}, "builtins.int", member_docstring(name, "__int__"));
+        const std::vector<StubParam> other{{"other", "builtins.object", std::nullopt}};
+        for (const std::string_view comparison : {"__eq__", "__ne__"}) {
+            text += documented_def("    ", comparison, Receiver::self, other, "builtins.bool",
+                                   member_docstring(name, std::string(comparison)));
+        }
         text += "    __hash__: typing.ClassVar[None]  # type: ignore[assignment]\n";
         return text;
     }

@@ -56,10 +56,11 @@ sma = Incr_fn_sma_efc602(ctx).collect(closes, 14)  # steps every remaining bar: 
   steps the context from the bar after its current one to the last bar, so a second `collect` on the same
   `Ctx` returns `[]`. Give each computation over the whole series its own `Ctx`.
 - `next(...)` computes the value of the context's current bar without moving it; `collect(...)` returns one
-  value per bar it steps. In `collect` every float argument (and a condition) is a list indexed by bar
-  number, except the `factor` of SuperTrend, one float for all bars; a list shorter than the bars gives
-  NaN (or None) past its end. A NumPy array is read in place; a sequence that is neither a list, a tuple
-  nor an array (a `range`, a lazy sequence) is read only as far as the bars go.
+  value per bar it steps. In `collect` the arguments marked "by bar" below (the sources and a condition) are
+  lists indexed by bar number, and the others (lengths, multipliers such as the `factor` of SuperTrend and
+  the `mult` of Bollinger bands, flags) are one value for all bars; a list shorter than the bars gives NaN
+  (or None) past its end. A NumPy array is read in place; a sequence that is neither a list, a tuple nor an
+  array (a `range`, a lazy sequence) is read only as far as the bars go.
 - Ctrl-C stops a long `collect` within a few thousand bars. The bars it stepped stay stepped: the `Ctx`
   stands on the last of them, and the same `collect` called again goes on from the next bar.
 - Arguments keep the numeric prefix of their names (`_14947_src`): spell it when passing them by keyword.
@@ -91,10 +92,11 @@ std::string class_section(const IndicatorClass& indicator, const IndicatorDescri
     if (description.arguments.empty()) {
         text += "Arguments: none.\n\n";
     } else {
-        text += "| argument | type in `next` | meaning |\n|---|---|---|\n";
+        text += "| argument | type in `next` | in `collect` | meaning |\n|---|---|---|---|\n";
         for (std::size_t i = 0; i < description.arguments.size(); ++i) {
             const py::ParamOutline& param = indicator.next.params[i];
             text += "| `" + std::string(param.param.name) + "` | `" + plain_type(param.type().text) + "` | " +
+                    (read_by_bar(indicator.collect.params[i]) ? "by bar" : "one for all bars") + " | " +
                     capitalised(description.arguments[i].meaning) + " |\n";
         }
         text += "\n";

@@ -3,6 +3,7 @@
 // its description. The description of `_lib` has no records: the table is
 // where each class's interface is written.
 #include "base/error.hpp"
+#include "core_docstrings.hpp"
 #include "indicator_descriptions.hpp"
 #include "indicators/indicator_list.hpp"
 #include "py/type_description.hpp"
@@ -36,30 +37,103 @@ const IndicatorDescription& description_of(const IndicatorClass& indicator) {
     fatal("no description of " + indicator.name);
 }
 
+bool read_by_bar(const py::ParamOutline& collect_param) {
+    const std::string type = collect_param.type().text;
+    return type.starts_with("typing.Sequence[") || type == py::float_column_type().text;
+}
+
 namespace {
 
-// The docstring of a class: its description in the stub's own words.
-std::string indicator_docstring(const IndicatorDescription& description, bool takes_lists) {
-    std::string text = std::string(description.title) + ": " + std::string(description.computes) + "\n";
-    if (!description.arguments.empty()) {
-        text += takes_lists ? "\nArguments (collect takes each float argument as a list indexed by bar number):\n"
-                            : "\nArguments:\n";
-        for (const ArgumentDescription& argument : description.arguments) {
-            text += "    " + std::string(argument.name) + ": " + std::string(argument.meaning) + "\n";
-        }
+// The docstrings of a class and of its methods: an editor shows a method's
+// own docstring, so each method says what its arguments and result are.
+
+// "src", "high and low", "high, low and close".
+std::string listed(const std::vector<std::string_view>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
     }
+    return text;
+}
+
+// The short names of the arguments that collect reads bar by bar.
+std::vector<std::string_view> by_bar_arguments(const IndicatorClass& indicator,
+                                               const IndicatorDescription& description) {
+    std::vector<std::string_view> names;
+    for (std::size_t i = 0; i < description.arguments.size(); ++i) {
+        if (read_by_bar(indicator.collect.params[i])) names.push_back(description.arguments[i].name);
+    }
+    return names;
+}
+
+// "\nArguments (heading):\n    src: ...\n", or nothing for a class without arguments.
+std::string arguments_text(const IndicatorDescription& description, std::string_view heading) {
+    if (description.arguments.empty()) return "";
+    std::string text = "\nArguments";
+    if (!heading.empty()) text += " (" + std::string(heading) + ")";
+    text += ":\n";
+    for (const ArgumentDescription& argument : description.arguments) {
+        text += "    " + std::string(argument.name) + ": " + std::string(argument.meaning) + "\n";
+    }
+    return text;
+}
+
+std::string class_docstring(const IndicatorClass& indicator, const IndicatorDescription& description) {
+    const std::vector<std::string_view> by_bar = by_bar_arguments(indicator, description);
+    std::string heading;
+    if (!by_bar.empty()) {
+        heading = "in collect, " + listed(by_bar) + (by_bar.size() == 1 ? " is a list" : " are lists") +
+                  " indexed by bar number";
+    }
+    std::string text = std::string(description.title) + ": " + std::string(description.computes) + "\n";
+    text += arguments_text(description, heading);
     text += "\nResult: " + std::string(description.result) + "\n";
     text += "First value: " + std::string(description.first_value) + "\n";
     if (!description.talib.empty()) text += "Compared with TA-Lib: " + std::string(description.talib) + "\n";
     return text;
 }
 
-bool takes_lists(const IndicatorClass& indicator) {
-    for (const py::ParamOutline& param : indicator.collect.params) {
-        const std::string type = param.type().text;
-        if (type.starts_with("typing.Sequence[") || type == py::float_column_type().text) return true;
+constexpr std::string_view constructor_docstring =
+    "A new object bound to `ctx`: each step reads the bar the context stands on, and collect moves the "
+    "context. Building it reads no bar.";
+
+std::string next_docstring(const IndicatorDescription& description) {
+    std::string text = "One step on the bar the context stands on, and its value. It does not move the context: "
+                       "step it first (ctx.next() or a loop over ctx). Each call is a step, so two calls on one "
+                       "bar step the indicator twice.\n";
+    text += arguments_text(description, "");
+    text += "\nResult: " + std::string(description.result) + "\n";
+    return text;
+}
+
+std::string collect_docstring(const IndicatorClass& indicator, const IndicatorDescription& description) {
+    const bool gives_list = indicator.collect.result().text.starts_with("builtins.list[");
+    std::string text = "Steps the context through every bar left, one step a bar, and returns ";
+    text += gives_list ? "a list of their values, one per bar stepped ([] when no bar is left)."
+                       : "the result below.";
+    const std::vector<std::string_view> by_bar = by_bar_arguments(indicator, description);
+    if (!by_bar.empty()) {
+        // A condition is a sequence of bools, whose missing value is None.
+        bool conditions = false;
+        bool numbers = false;
+        for (const py::ParamOutline& param : indicator.collect.params) {
+            if (!read_by_bar(param)) continue;
+            (param.type().text.starts_with("typing.Sequence[typing.Optional[builtins.bool]") ? conditions : numbers) =
+                true;
+        }
+        const std::string_view missing = !conditions ? "NaN" : !numbers ? "None" : "NaN (None for a condition)";
+        text += " " + listed(by_bar) + (by_bar.size() == 1 ? " is" : " are") +
+                " read by bar number: a list, a tuple, a NumPy array or a pandas Series whose element i is bar "
+                "i's value, whichever bar the context starts from, and " + std::string(missing) +
+                " past its end.";
+        if (by_bar.size() < description.arguments.size()) text += " The other arguments are one value for all bars.";
     }
-    return false;
+    text += "\n" + arguments_text(description, "");
+    text += gives_list ? "\nEach value: " : "\nResult: ";
+    text += std::string(description.result) + "\n";
+    if (gives_list) text += "First value: " + std::string(description.first_value) + "\n";
+    return text;
 }
 
 } // namespace
@@ -95,9 +169,10 @@ public:
         for (const std::string& name : names) {
             body += "\n";
             if (name == "get_core_version") {
-                // The version functions have no records.
+                // The version functions have no records; this one is kovalt_core's under another name.
                 imports_.need(py::builtin_type("str"));
-                body += def_line("", name, Receiver::none, {}, "builtins.str");
+                body += documented_def("", name, Receiver::none, {}, "builtins.str",
+                                       core_docstring("_get_core_version"));
                 continue;
             }
             if (next_class >= classes.size() || classes[next_class].name != name) {
@@ -136,12 +211,13 @@ private:
         const IndicatorDescription& description = description_of(indicator);
         imports_.need("typing");
         std::string text = "@typing.final\nclass " + indicator.name + ":\n" +
-                           docstring(indicator_docstring(description, takes_lists(indicator)));
-        text += def_line("    ", "__new__", Receiver::cls, params_of(indicator.constructor.params), indicator.name);
-        for (const py::MemberOutline* method : {&indicator.next, &indicator.collect}) {
-            text += def_line("    ", method->name, Receiver::self, params_of(method->params),
-                             type_text(method->result()));
-        }
+                           docstring(class_docstring(indicator, description));
+        text += documented_def("    ", "__new__", Receiver::cls, params_of(indicator.constructor.params),
+                               indicator.name, constructor_docstring);
+        text += documented_def("    ", indicator.next.name, Receiver::self, params_of(indicator.next.params),
+                               type_text(indicator.next.result()), next_docstring(description));
+        text += documented_def("    ", indicator.collect.name, Receiver::self, params_of(indicator.collect.params),
+                               type_text(indicator.collect.result()), collect_docstring(indicator, description));
         return text;
     }
 

@@ -45,8 +45,9 @@ std::string Imports::declarations() const {
     // only when it is private.
     return "class " + std::string(py::float_array_protocol) + "(typing.Protocol):\n" +
            docstring("An array of numbers read in place of a list of floats: a NumPy array, a pandas Series.") +
-           "    def __array__(self) -> typing.Any: ...\n"
-           "    def __len__(self) -> builtins.int: ...\n\n";
+           documented_def("    ", "__array__", Receiver::self, {}, "typing.Any",
+                          "The values as a NumPy array, which collect reads in place.") +
+           documented_def("    ", "__len__", Receiver::self, {}, "builtins.int", "The number of values.") + "\n";
 }
 
 namespace {

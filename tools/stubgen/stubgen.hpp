@@ -25,6 +25,10 @@ struct IndicatorClass {
 // Every indicator class, in registration order.
 std::vector<IndicatorClass> indicator_classes();
 
+// Whether collect reads the argument bar by bar, from a list (or an array)
+// indexed by bar number, rather than one value for all bars.
+bool read_by_bar(const py::ParamOutline& collect_param);
+
 // The description of a class; fails unless it names the class's arguments in
 // order.
 struct IndicatorDescription;
