@@ -279,17 +279,27 @@ def test_a_handler_that_changes_a_series_being_sorted_leaves_it_unsorted_with_th
 
 def test_a_column_resized_by_a_handler_while_from_pandas_makes_bars_stops_it():
     # from_pandas reads the arrays in place and checks for Ctrl-C between runs
-    # of rows; after the handlers ran, it looks at the arrays anew.
+    # of rows; after the handlers ran, it looks at the arrays anew. The frame's
+    # high column is looked up after its open column was handed out, and is the
+    # last Python code the call runs before it makes bars: the handler resizes
+    # the column the first time it runs after that lookup, from one of the
+    # call's checks. (A handler that resized it earlier, before the call or
+    # while it read the columns, would have it read short from the start, and
+    # no error.)
     held = numpy.arange(3_000_000.0)
+    columns_read, resized = [False], []
+
+    def mark_the_columns_read():
+        columns_read[0] = True  # a store, no call: the handler cannot run between it and the bars
 
     def handler():
-        if not resized:
+        if columns_read[0] and not resized:
             resized.append(True)
             held.resize(0, refcheck=False)
 
-    resized = []
+    frame = frame_handing_out(held, on_high=mark_the_columns_read)
     with every_millisecond(handler), pytest.raises(RuntimeError) as raised:
-        Ohlcv.from_pandas(frame_handing_out(held))
+        Ohlcv.from_pandas(frame)
     assert str(raised.value) == "a column changed its length while its bars were made"
 
 

@@ -436,3 +436,36 @@ def test_pine_export_places_orders_to_fill_on_the_backtest_fill_bars(on_close, o
         f'trades = array.from<Trade>(Trade.new(id="0", entry_open_time_ms={START_MS + entry_bar * HOUR_MS}, '
         f"exit_open_time_ms={START_MS + exit_bar * HOUR_MS}, size=2))"
     )
+
+
+@pytest.mark.parametrize("on_close", [False, True], ids=["fills at the open", "fills at the close"])
+@pytest.mark.parametrize(
+    "popped, error",
+    [
+        (2, None),
+        # A popped bar's slot still holds the bar: read past the end, it
+        # would give the exit the popped bar's open time instead of an error.
+        (3, "no bar at index 3 for a trade of the export"),
+    ],
+    ids=["the exit's bar is the last one left", "the exit's bar was popped"],
+)
+def test_pine_export_refuses_a_trade_whose_bar_was_popped_after_the_run(on_close, popped, error):
+    # The CloseAll of bar 3 fills at the open of bar 4 (placed on bar 3 for
+    # Pine) or at the close of bar 3 (placed on bar 3): either way the export
+    # looks up bar 3. The series handle shares its bars with the context, so
+    # its pops take bars from under the finished backtest.
+    backtest = backtest_over([100.0] * 6, process_orders_on_close=on_close)
+    backtest.signal_list([Signal.Size(2), None, None, Signal.CloseAll(), None, None])
+    series = backtest.ctx.ohlcv
+    for _ in range(popped):
+        series.pop()
+    assert len(backtest.ctx.ohlcv) == 6 - popped
+    if error is None:
+        assert backtest.to_pine().split("\n")[12] == (
+            f'trades = array.from<Trade>(Trade.new(id="0", entry_open_time_ms={START_MS}, '
+            f"exit_open_time_ms={START_MS + 3 * HOUR_MS}, size=2))"
+        )
+    else:
+        with pytest.raises(RuntimeError) as raised:
+            backtest.to_pine()
+        assert str(raised.value) == error
