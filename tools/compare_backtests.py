@@ -11,9 +11,10 @@ equity below 0, both fill modes, and both drivers (signal_list, and a loop of
 next, signals, extra bar hooks and on_bar_close).
 
 The rules of the engine that changed between the two builds give other
-results where they apply; --rules names them (the default, repeat-guard, is
-the change since the previous build; `all` names every one, for a build from
-before the first):
+results where they apply; --rules names them (the default, none, says that
+no rule changed since the previous build; repeat-guard is the change of the
+build before it, and `all` names every one, for a build from before the
+first):
 - order-bars: a fill that came later than the next bar (the bar itself when
   filling on close), or earlier, names the bar its order was placed on in
   order_bar_index, where it used to name the bar before the fill. Those runs
@@ -284,6 +285,8 @@ RULES = ["order-bars", "pine-export", "no-equity", "repeat-guard"]
 
 
 def rule_names(text):
+    if text == "none":
+        return set()
     names = RULES if text == "all" else text.split(",")
     unknown = [name for name in names if name not in RULES]
     if unknown:
@@ -296,8 +299,8 @@ def main():
     parser.add_argument("other_site", nargs="?")
     parser.add_argument("--runs", type=int, default=2000)
     parser.add_argument("--seed", type=int, default=0)
-    parser.add_argument("--rules", type=rule_names, default="repeat-guard",
-                        help=f"the rules that changed between the builds, of {', '.join(RULES)}, or all")
+    parser.add_argument("--rules", type=rule_names, default="none",
+                        help=f"the rules that changed between the builds, of {', '.join(RULES)}, or all, or none")
     parser.add_argument("--worker", action="store_true", help=argparse.SUPPRESS)
     arguments = parser.parse_args()
     if arguments.worker:
@@ -310,7 +313,7 @@ def main():
     rng = random.Random(arguments.seed)
     runs = [random_run(rng) for _ in range(arguments.runs)]
     ours, theirs = results_of(runs, None), results_of(runs, arguments.other_site)
-    print(f"this build: {ours['module']}\nthe other:  {theirs['module']}\nrules: {', '.join(sorted(rules))}")
+    print(f"this build: {ours['module']}\nthe other:  {theirs['module']}\nrules: {', '.join(sorted(rules)) or 'none'}")
     if ours["module"] == theirs["module"]:
         print("both processes imported the same build")
         return 1

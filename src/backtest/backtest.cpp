@@ -571,22 +571,22 @@ std::optional<TradeError> Backtest::process_orders() {
 
 // ---- Reading ----------------------------------------------------------------------
 
-std::vector<double> Backtest::pnl_list() const {
-    std::vector<double> out;
+KeptVector<double> Backtest::pnl_list() const {
+    KeptVector<double> out;
     out.reserve(closed_trades.size());
     for (const Trade& trade : closed_trades) out.push_back(trade.pnl);
     return out;
 }
 
-std::vector<Trade> Backtest::trade_list() const {
-    std::vector<Trade> out;
+KeptVector<Trade> Backtest::trade_list() const {
+    KeptVector<Trade> out;
     out.reserve(open_trades.size() + closed_trades.size());
     for (std::size_t i = 0; i < open_trades.size(); ++i) out.push_back(open_trades.trade(i));
     out.insert(out.end(), closed_trades.begin(), closed_trades.end());
     return out;
 }
 
-std::vector<double> Backtest::returns_list() const { return equity_returns(equity_list); }
+KeptVector<double> Backtest::returns_list() const { return equity_returns(equity_list); }
 
 // Open trades count in the denominator, so an open trade lowers the rate.
 double Backtest::win_rate() const {

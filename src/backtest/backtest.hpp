@@ -28,6 +28,7 @@
 #include "backtest/open_trades.hpp"
 #include "backtest/orderbook.hpp"
 #include "base/kept_buffers.hpp"
+#include "base/segmented_list.hpp"
 #include "base/shared_handle.hpp"
 #include "backtest/signal.hpp"
 #include "backtest/trade.hpp"
@@ -92,11 +93,11 @@ public:
     void skip(const CtxSkip& target);
 
     // ---- Reading ----------------------------------------------------------------
-    std::vector<Trade> trade_list() const; // the open trades (oldest first), then the closed ones
+    KeptVector<Trade> trade_list() const; // the open trades (oldest first), then the closed ones
     double equity() const { return equity_list.empty() ? initial_capital : equity_list.back(); }
     double net_equity() const { return net_equity_list.empty() ? initial_capital : net_equity_list.back(); }
-    std::vector<double> pnl_list() const;
-    std::vector<double> returns_list() const;
+    KeptVector<double> pnl_list() const;
+    KeptVector<double> returns_list() const;
     double win_rate() const;
     double profit_factor() const;
     double avg_trade() const;
@@ -117,7 +118,7 @@ public:
     double sizing_position() const { return waiting_position_ ? *waiting_position_ : position_size; }
 
     // ---- State: read by the getters, changed only by the operations above ----
-    KeptVector<Trade> closed_trades; // in closing order, only appended to
+    SegmentedList<Trade> closed_trades; // in closing order, only appended to
     OpenTrades open_trades;          // oldest first; every one entered and not exited
     // As long as the bars run: their room is kept for the next backtest
     // when this one ends (base/kept_buffers.hpp).

@@ -313,12 +313,10 @@ void display(const PyBacktest& self) {
 std::vector<Trade> open_trades_of(const PyBacktest& self) {
     return read(self, [](const Backtest& b) { return b.open_trades.list(); });
 }
-std::vector<Trade> closed_trades_of(const PyBacktest& self) {
-    return read(self, [](const Backtest& b) {
-        return std::vector<Trade>(b.closed_trades.begin(), b.closed_trades.end());
-    });
+KeptVector<Trade> closed_trades_of(const PyBacktest& self) {
+    return read(self, [](const Backtest& b) { return KeptVector<Trade>(b.closed_trades.begin(), b.closed_trades.end()); });
 }
-std::vector<Trade> trades_of(const PyBacktest& self) {
+KeptVector<Trade> trades_of(const PyBacktest& self) {
     return read(self, [](const Backtest& b) { return b.trade_list(); });
 }
 std::vector<std::string> open_trades_ids_of(const PyBacktest& self) {

@@ -56,8 +56,8 @@ double population_variance_around(std::span<const double> values, double center)
     return sum / count_as_float(values.size());
 }
 
-std::vector<double> equity_returns(std::span<const double> equity) {
-    std::vector<double> returns;
+KeptVector<double> equity_returns(std::span<const double> equity) {
+    KeptVector<double> returns;
     if (equity.size() < 2) return returns;
     returns.reserve(equity.size() - 1);
     for_each_run(equity.size() - 1, [&](std::uint64_t first, std::uint64_t end) {

@@ -15,6 +15,8 @@
 #include <span>
 #include <vector>
 
+#include "base/kept_buffers.hpp"
+
 namespace kovalt {
 
 // ---- Shared helpers ---------------------------------------------------------
@@ -36,7 +38,7 @@ double population_variance_around(std::span<const double> values, double center)
 // Per-bar returns of an equity series: r_i = (e_i - e_(i-1)) / e_(i-1) for
 // i = 1 .. n-1, in order; fewer than two values give no returns. A NaN value
 // makes the returns next to it NaN; a previous equity of zero gives NaN.
-std::vector<double> equity_returns(std::span<const double> equity);
+KeptVector<double> equity_returns(std::span<const double> equity);
 
 // ---- Trade metrics ----------------------------------------------------------
 

@@ -11,20 +11,21 @@
 namespace kovalt {
 namespace {
 
-// The list forms read the Python list into a vector for the call, and take it
-// by reference: a copy of millions of values would be a pause with no Ctrl-C
+// The list forms read the Python list into a vector for the call, whose room
+// is kept for the next call (base/kept_buffers.hpp), and take it by
+// reference: a copy of millions of values would be a pause with no Ctrl-C
 // check.
-double expectancy_of(const std::vector<double>& pnl) { return expectancy(pnl); }
-double sharpe_of(const std::vector<double>& returns, double risk_free_rate) {
+double expectancy_of(const KeptVector<double>& pnl) { return expectancy(pnl); }
+double sharpe_of(const KeptVector<double>& returns, double risk_free_rate) {
     return sharpe_ratio_from_returns(returns, risk_free_rate);
 }
-double sortino_of(const std::vector<double>& returns, double risk_free_rate) {
+double sortino_of(const KeptVector<double>& returns, double risk_free_rate) {
     return sortino_ratio_from_returns(returns, risk_free_rate);
 }
-double omega_of(const std::vector<double>& returns, double risk_free_rate) {
+double omega_of(const KeptVector<double>& returns, double risk_free_rate) {
     return omega_ratio_from_returns(returns, risk_free_rate);
 }
-double max_drawdown_of(const std::vector<double>& equity) { return max_drawdown_from_equity(equity); }
+double max_drawdown_of(const KeptVector<double>& equity) { return max_drawdown_from_equity(equity); }
 
 // The bar length in calendar seconds; a period without a length (ticks,
 // ranges, unknown) is the fatal error "Unknown timeframe", one of count 0

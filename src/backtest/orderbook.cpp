@@ -41,7 +41,7 @@ std::string optional_order_config_debug(const std::optional<OrderConfig>& config
 std::uint64_t OrderBook::place(OrderConfig config, std::uint64_t order_bar_index) {
     const std::uint64_t id = next_order_id();
     const double size = config.on_step ? config.size : step_.round(config.size);
-    orders_.push_back(Order{id, size, std::move(config.tag), order_bar_index});
+    orders_.emplace_back(Order{id, size, std::move(config.tag), order_bar_index});
     order_queue_.push_back(id);
     return id;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/kept_buffers.hpp"
+#include "base/segmented_list.hpp"
 
 namespace kovalt {
 
@@ -115,7 +115,7 @@ public:
 private:
     std::deque<std::uint64_t> order_queue_;
     QuantityStep step_;
-    KeptVector<Order> orders_; // every order ever placed, at its id
+    SegmentedList<Order> orders_; // every order ever placed, at its id
     double fill_price_ = std::numeric_limits<double>::quiet_NaN();
 };
 

@@ -324,12 +324,12 @@ bool convert_item(PyObject* item, T& value) {
     return FromPython<T>::convert(item, value);
 }
 
-template <class T>
-struct FromPython<std::vector<T>> {
-    static bool convert(PyObject* object, std::vector<T>& out) {
+template <class T, class Allocator>
+struct FromPython<std::vector<T, Allocator>> {
+    static bool convert(PyObject* object, std::vector<T, Allocator>& out) {
         return convert_sequence(object, out, &convert_item<T>);
     }
-    static std::vector<T> absent(const Default&) { return {}; }
+    static std::vector<T, Allocator> absent(const Default&) { return {}; }
     static PythonType python_type() { return sequence_type(FromPython<T>::python_type()); }
 };
 

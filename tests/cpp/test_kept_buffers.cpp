@@ -1,6 +1,6 @@
 // The buffers kept from one owner to the next: which sizes are kept, which
-// request takes which buffer, the bounds, and the series and arrays built on
-// them, which must read as if every buffer were new.
+// request takes which buffer, the bounds, and the series, arrays and
+// segmented lists built on them, which must read as if every buffer were new.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +11,7 @@
 
 #include "check.hpp"
 #include "base/kept_buffers.hpp"
+#include "base/segmented_list.hpp"
 #include "indicators/series.hpp"
 
 namespace {
@@ -122,10 +123,51 @@ TEST(kept_buffers_a_growing_series_takes_a_larger_buffer_whole_and_keeps_its_val
     }
 }
 
-// Series, copies of them and arrays on the kept allocator, made, grown,
-// copied and dropped in a random order, so that buffers go from one owner to
-// another while others are live: each must read as its model, a std::vector
-// of its own, whatever buffers it was given.
+TEST(segmented_lists_never_move_an_element_and_find_each_by_its_index) {
+    const NothingKept nothing_kept;
+    SegmentedList<std::string> list; // 32 bytes an element: segments of 128, 256, 512, ...
+    const std::string* first = &list.emplace_back("0");
+    std::vector<const std::string*> places{first};
+    for (int i = 1; i < 100'000; ++i) places.push_back(&list.emplace_back(std::to_string(i)));
+    CHECK_EQ(list.size(), 100'000u);
+    CHECK(&list[0] == first);
+    std::size_t index = 0;
+    bool all_in_place = true;
+    for (const std::string& item : list) {
+        // At the segments' edges above all: 127 | 128, 383 | 384, 895 | 896, ...
+        all_in_place = all_in_place && &item == places[index] && &list[index] == places[index] &&
+                       item == std::to_string(index);
+        ++index;
+    }
+    CHECK(all_in_place);
+    CHECK_EQ(index, 100'000u);
+    // Side by side within a segment, and a new segment exactly where the one
+    // before is full: 128 elements, then 256, 512, ...
+    std::size_t segment_end = 128;
+    std::size_t capacity = 128;
+    bool laid_out = true;
+    for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+        if (i + 1 == segment_end) {
+            capacity *= 2;
+            segment_end += capacity;
+        } else {
+            laid_out = laid_out && &list[i + 1] == &list[i] + 1;
+        }
+    }
+    CHECK(laid_out);
+    SegmentedList<std::string> copy = list;
+    list.clear();
+    CHECK(list.empty());
+    CHECK_EQ(copy.size(), 100'000u);
+    CHECK_EQ(copy[99'999], "99999");
+    CHECK_EQ(copy[127], "127");
+    CHECK_EQ(copy[128], "128");
+}
+
+// Series, copies of them, arrays on the kept allocator and segmented lists,
+// made, grown, copied and dropped in a random order, so that buffers go from
+// one owner to another while others are live: each must read as its model, a
+// std::vector of its own, whatever buffers it was given.
 TEST(kept_buffers_owners_that_pass_buffers_on_read_as_their_models) {
     const NothingKept nothing_kept;
     for (std::uint32_t seed = 0; seed < 40; ++seed) {
@@ -133,23 +175,28 @@ TEST(kept_buffers_owners_that_pass_buffers_on_read_as_their_models) {
         struct Owner {
             std::unique_ptr<FloatSeries> series;
             std::unique_ptr<KeptVector<double>> array;
+            std::unique_ptr<SegmentedList<double>> list;
             std::vector<double> model;
+            bool live() const { return series || array || list; }
+            void drop() {
+                series.reset();
+                array.reset();
+                list.reset();
+            }
         };
         std::vector<Owner> owners(6);
         const auto value = [&] { return static_cast<double>(random() % 1'000'000) / 7.0; };
         for (int operation = 0; operation < 400; ++operation) {
             Owner& owner = owners[random() % owners.size()];
             const std::size_t kind = random() % 7;
-            if (!owner.series && !owner.array) {
-                if (random() % 2 == 0) {
-                    owner.series = std::make_unique<FloatSeries>();
-                } else {
-                    owner.array = std::make_unique<KeptVector<double>>();
-                }
+            if (!owner.live()) {
+                const std::size_t made = random() % 3;
+                if (made == 0) owner.series = std::make_unique<FloatSeries>();
+                if (made == 1) owner.array = std::make_unique<KeptVector<double>>();
+                if (made == 2) owner.list = std::make_unique<SegmentedList<double>>();
                 owner.model.clear();
             } else if (kind == 0) { // dropped: its buffer goes to the kept ones
-                owner.series.reset();
-                owner.array.reset();
+                owner.drop();
             } else if (kind == 1) { // room for many more, as a collect asks
                 const std::size_t count = owner.model.size() + 1 + random() % 40'000;
                 if (owner.series) owner.series->reserve(count);
@@ -157,10 +204,10 @@ TEST(kept_buffers_owners_that_pass_buffers_on_read_as_their_models) {
             } else if (kind == 2) { // a copy replaces another owner's contents
                 Owner& other = owners[random() % owners.size()];
                 if (&other == &owner) continue;
+                other.drop();
                 if (owner.series) other.series = std::make_unique<FloatSeries>(*owner.series);
                 if (owner.array) other.array = std::make_unique<KeptVector<double>>(*owner.array);
-                if (owner.series) other.array.reset();
-                if (owner.array) other.series.reset();
+                if (owner.list) other.list = std::make_unique<SegmentedList<double>>(*owner.list);
                 other.model = owner.model;
             } else { // appends, a run long enough to grow past 64 KiB
                 const std::size_t count = 1 + random() % 12'000;
@@ -168,6 +215,7 @@ TEST(kept_buffers_owners_that_pass_buffers_on_read_as_their_models) {
                     const double x = value();
                     if (owner.series) owner.series->push(x);
                     if (owner.array) owner.array->push_back(x);
+                    if (owner.list) owner.list->emplace_back(x);
                     owner.model.push_back(x);
                 }
             }
@@ -181,6 +229,9 @@ TEST(kept_buffers_owners_that_pass_buffers_on_read_as_their_models) {
                     }
                 } else if (each.array) {
                     same = *each.array == KeptVector<double>(each.model.begin(), each.model.end());
+                } else if (each.list) {
+                    same = each.list->size() == size &&
+                           std::vector<double>(each.list->begin(), each.list->end()) == each.model;
                 }
                 if (!same) {
                     test::report(__FILE__, __LINE__, "an owner reads other than its model, seed " + std::to_string(seed));

@@ -195,7 +195,7 @@ TEST(metrics_series_and_periods) {
 TEST(metrics_equity_returns) {
     // (110 - 100) / 100 and (99 - 110) / 110; a NaN equity poisons both of its
     // neighbours' returns; a zero previous equity gives NaN.
-    const std::vector<double> returns = equity_returns(Values{100.0, 110.0, 99.0, nan_value, 0.0, 5.0});
+    const KeptVector<double> returns = equity_returns(Values{100.0, 110.0, 99.0, nan_value, 0.0, 5.0});
     const std::vector<double> expected{0.1, -0.1, nan_value, nan_value, nan_value};
     CHECK_EQ(returns.size(), expected.size());
     for (std::size_t i = 0; i < returns.size() && i < expected.size(); ++i) CHECK(same(returns[i], expected[i]));
