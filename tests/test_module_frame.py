@@ -173,6 +173,22 @@ def test_the_library_exports_only_the_two_module_entry_points():
     assert symbols == {"PyInit__lib", "PyInit_kovalt_core"}
 
 
+def test_the_library_keeps_a_few_bytes_of_static_thread_local_storage():
+    """The library reads a thread-local at a fixed offset (initial-exec), so
+    all its thread-locals sit in the static TLS block, whose room (glibc keeps
+    about 1.5 KiB) every library opened after start-up shares: a block of
+    1,100 bytes made the test suite's second extension fail to import ("cannot
+    allocate memory in static TLS block"). Larger per-thread state lives on
+    the heap behind a pointer."""
+    readelf = shutil.which("readelf")
+    if readelf is None or not sys.platform.startswith("linux"):
+        pytest.skip("needs readelf and an ELF shared library")
+    headers = subprocess.run([readelf, "-lW", kovalt_core.__file__], capture_output=True, text=True, check=True)
+    tls = [line.split() for line in headers.stdout.splitlines() if line.split()[:1] == ["TLS"]]
+    assert len(tls) == 1
+    assert int(tls[0][5], 16) <= 64  # the memory size of the segment
+
+
 CLASSES = [kovalt_core.LineStyle, kovalt_core.Position]
 
 

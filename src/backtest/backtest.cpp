@@ -299,8 +299,11 @@ void Backtest::reserve_bars(std::uint64_t count) {
         return context.len() > next ? context.len() - next : 0;
     });
     const std::size_t wanted = equity_list.size() + static_cast<std::size_t>(std::min(count, bars_left));
-    equity_list.reserve(wanted);
-    net_equity_list.reserve(wanted);
+    // A backtest fed a bar or two a call (as a live strategy feeds it) grows
+    // its lists by half again, not by those bars, which moved every value on
+    // every call.
+    equity_list.reserve(grown_capacity(equity_list.capacity(), wanted));
+    net_equity_list.reserve(grown_capacity(net_equity_list.capacity(), wanted));
 }
 
 // Between the two hooks of these loops nothing can change the bar (no Python

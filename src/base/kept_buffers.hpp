@@ -16,9 +16,17 @@
 //
 // Kept within glibc's own highest mark: sizes from 64 KiB to 32 MiB (glibc
 // maps and unmaps larger blocks whatever is done), at most 32 buffers and
-// 64 MiB in all, the oldest let go first. How the allocator behaves for the
-// rest of the process is not touched. A build with AddressSanitizer keeps
-// nothing, so that a use after release is still caught.
+// 64 MiB in all. What is kept stays in proportion to what is asked for: a
+// request never takes a buffer more than twice its size (a small series
+// beside a dropped long one would hold the long one's room for as long as
+// it lives), and when room must be made the buffers never taken since they
+// were first kept go first, oldest first, while they hold at least half the
+// buffers or bytes; else the oldest of all. So buffers that no request fits
+// (those a growing list outgrew, say) do not crowd out those that a loop
+// takes again and again, and a new loop's buffers still displace an old
+// loop's. How the allocator behaves for the rest of the process is not
+// touched. A build with AddressSanitizer keeps nothing, so that a use after
+// release is still caught.
 #pragma once
 
 #include <cstddef>
@@ -50,9 +58,9 @@ struct KeptBuffer {
     std::size_t bytes = 0;
 };
 
-// A kept buffer of `bytes` taken out, or of the smallest size above when
-// `larger` allows one (for an owner that uses whatever room it gets); none
-// when nothing kept fits.
+// A kept buffer of `bytes` taken out, or, when `larger` allows one (for an
+// owner that uses whatever room it gets), of the smallest size above up to
+// twice `bytes`; none when nothing kept fits.
 KeptBuffer take_kept_buffer(std::size_t bytes, bool larger) noexcept;
 
 // `bytes` of memory from malloc, or a kept buffer of exactly that size; null
@@ -65,6 +73,17 @@ void release_buffer(void* data, std::size_t bytes) noexcept;
 
 // Frees every buffer this thread keeps.
 void free_kept_buffers() noexcept;
+
+// The capacity a growable list takes when it needs room for `wanted`
+// elements and has `capacity`: half as much again at least, so that a list
+// extended a little at a time (a backtest fed one bar a call) grows in
+// amortised constant time instead of moving all its elements each call; a
+// list that has no room yet takes exactly what it needs.
+constexpr std::size_t grown_capacity(std::size_t capacity, std::size_t wanted) noexcept {
+    if (wanted <= capacity) return capacity;
+    const std::size_t half_again = capacity + capacity / 2;
+    return half_again < capacity || half_again < wanted ? wanted : half_again; // (a wrap takes `wanted`)
+}
 
 // The allocator of a growable array that may be as long as the bars.
 template <class T>

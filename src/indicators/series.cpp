@@ -25,10 +25,10 @@ namespace {
 void* resize_buffer(void* buffer, std::size_t& capacity, std::size_t used, std::size_t new_capacity,
                     std::size_t element_size) {
     if (new_capacity > std::numeric_limits<std::size_t>::max() / element_size) cannot_grow();
-    // A buffer that an earlier series let go, of that size or larger: the
-    // series takes all its room, so one that grows step by step stops
-    // growing there (a series as long as the bars is as long as the last
-    // one was).
+    // A buffer that an earlier series let go, of that size or larger (up to
+    // twice it): the series takes all its room, so one that grows step by
+    // step stops growing there (a series as long as the bars is as long as
+    // the last one was).
     const KeptBuffer kept = take_kept_buffer(new_capacity * element_size, true);
     if (kept.data != nullptr) {
         if (used > 0) std::memcpy(kept.data, buffer, used * element_size);
@@ -60,7 +60,9 @@ void* grow_series_buffer(void* buffer, std::size_t& capacity, std::size_t elemen
 void* reserve_series_buffer(void* buffer, std::size_t& capacity, std::size_t used, std::size_t count,
                             std::size_t element_size) {
     if (count <= capacity) return buffer;
-    return resize_buffer(buffer, capacity, used, count, element_size);
+    // By half again at least: a collect of one bar a call would otherwise
+    // move the whole series on every call.
+    return resize_buffer(buffer, capacity, used, grown_capacity(capacity, count), element_size);
 }
 
 void release_series_buffer(void* buffer, std::size_t capacity, std::size_t element_size) noexcept {

@@ -20,9 +20,13 @@
 // Growth: the buffer grows by half its size (4 elements first), through
 // realloc, so appending is amortised constant time and at most a third of the
 // buffer is slack once it has grown; or, from 64 KiB on, into a buffer that an
-// earlier series let go, of that size or larger (base/kept_buffers.hpp), whose
-// room it takes whole. A series that cannot grow any more is a fatal error. A
-// new series has no buffer at all.
+// earlier series let go, of that size or larger up to twice it
+// (base/kept_buffers.hpp), whose room it takes whole. Room reserved for many
+// steps at once (a collect) is exactly what is asked for in a new series, and
+// half as much again at least in one that has room already, so that a collect
+// of a bar or two a call grows it in amortised constant time too. A series
+// that cannot grow any more is a fatal error. A new series has no buffer at
+// all.
 #pragma once
 
 #include <cstddef>
