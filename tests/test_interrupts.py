@@ -6,9 +6,12 @@ run stepped stay stepped (a later call goes on from there and ends where one
 call would have), any other stopped call changes nothing.
 
 The handlers here are driven by an interval timer that fires every
-millisecond: each acts only once it can tell the call is under way. A handler
-runs Python code in the middle of a call: it finds every list it can reach
-whole, and what it does to the cyclic garbage collector stays done."""
+millisecond: each acts only once it can tell the call is under way. Where a
+test must act at a given check (the first of a pass over a list, the first
+once a run has stepped), its handler runs at every check instead
+(handler_runs.at_every_check). A handler runs Python code in the middle of a
+call: it finds every list it can reach whole, and what it does to the cyclic
+garbage collector stays done."""
 
 import collections
 import collections.abc
@@ -31,6 +34,7 @@ import pytest
 import _lib
 from backtest_rows import backtest_results, daily_stock_backtest
 from frame_objects import frame_handing_out
+from handler_runs import at_every_check, under_way
 import kovalt_core
 from kovalt_core import Ctx, CtxSkip, Ohlcv, Signal, Timeframe
 from numeric_checks import same_bits
@@ -150,6 +154,32 @@ def test_an_interrupted_run_that_checks_every_position_keeps_its_bars_as_an_unch
     unchecked = daily_stock_backtest(prices)
     unchecked.signal_list(signals[:stepped])  # no large size among them
     assert same_bits(backtest_results(stopped), backtest_results(unchecked))
+
+
+def test_a_run_after_an_interrupted_checked_run_is_refused_before_any_bar():
+    # The checked run goes on a copy that checks every position, and Ctrl-C
+    # keeps the copy: it must stop checking as it is kept. A backtest still
+    # checking runs the next list itself, checked on the way: a position too
+    # large for the quantity step is refused only on its bar, after the bars
+    # before it were stepped, where a checked run refuses it with nothing
+    # stepped. A trade opened on every bar makes the run's first check come
+    # after some 90 bars; the Ctrl-C is the first check once a bar is stepped.
+    backtest = daily_stock_backtest([(100.0, 100.5)] * 100)
+    ctx = backtest.ctx
+
+    def stop_once_stepped(run):
+        if ctx.is_initialized:
+            raise KeyboardInterrupt
+
+    with at_every_check(backtest, stop_once_stepped), pytest.raises(KeyboardInterrupt):
+        backtest.signal_list([Signal.Size(1.0)] * 99 + [Signal.Size(1e300)])
+    stepped = len(backtest.equity_list)
+    assert 0 < stepped < 99 and ctx.bar_index == stepped - 1
+    with pytest.raises(ValueError) as raised:
+        backtest.signal_list([Signal.Size(1e308)] * 2)
+    assert str(raised.value) == ("order size 1e308 on a position of 1e308 gives a position that does not fit "
+                                 "the quantity step 1.0")
+    assert len(backtest.equity_list) == stepped and ctx.bar_index == stepped - 1
 
 
 def test_a_run_is_checked_as_often_as_the_trades_it_values():
@@ -521,6 +551,21 @@ def test_ctrl_c_stops_reading_millions_of_signals_before_any_bar(call):
     assert same_bits(backtest.equity_list, whole.equity_list)
 
 
+def test_ctrl_c_stops_the_pass_over_a_list_that_finds_where_its_signals_are():
+    # signal_list reads a list in two passes: the places of its signals, then
+    # the signals at those places. A list of None is all first pass, which
+    # checks for Ctrl-C after every 4,096 elements: the smallest list that
+    # has a check, here the first and only one of the call.
+    backtest = daily_stock_backtest([(100.0, 101.0), (101.0, 102.0), (102.0, 103.0)])
+
+    def ctrl_c(run):
+        raise KeyboardInterrupt
+
+    with at_every_check(backtest, ctrl_c), pytest.raises(KeyboardInterrupt):
+        backtest.signal_list([None] * 4096)
+    assert not backtest.ctx.is_initialized and backtest.equity_list == []
+
+
 def test_ctrl_c_stops_a_backtest_skip_between_two_bars(big_series):
     sym = kovalt_core.Sym()
     sym.kind, sym.min_tick, sym.min_qty = kovalt_core.SymKind.Stock(), 0.01, 1.0
@@ -563,16 +608,6 @@ def test_ctrl_c_stops_a_long_read_of_a_backtest(traded_backtest, read):
     assert stopped_by_ctrl_c(lambda: read(traded_backtest))
     assert len(traded_backtest.closed_trades) == trades
     traded_backtest.signal(Signal.Hold())  # usable: no borrow left behind
-
-
-def under_way(backtest):
-    """Whether a call on `backtest` is under way: a call that drives it holds
-    it borrowed from before its arguments are converted until it returns."""
-    try:
-        backtest.position_size
-    except RuntimeError:
-        return True
-    return False
 
 
 def take_out_the_first_key_and_put_in_another(signals):
@@ -728,6 +763,43 @@ def test_a_list_a_handler_changes_mid_call_is_read_as_it_stands(setup, change, c
     run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300)
     assert run.returncode == 0, run.stderr[-2000:]
     assert json.loads(run.stdout) == [[True, [True]]] * attempts
+
+
+# signal_list reads a list of 8,192 signals in two passes: their places, with
+# a check after each 4,096 elements (two), then the signals at those places,
+# with a check after each 4,096 of them. The third check is the first of the
+# second pass, half way through it: the handler cuts the list there, below
+# places still to read, and replaces a signal among them. The first pass
+# measured the list whole, so the run still steps 8,192 bars.
+CUT_WHILE_THE_SIGNALS_ARE_READ_CHILD = """
+import json, sys
+sys.path.insert(0, {tests!r})
+from kovalt_core import Signal
+from backtest_rows import daily_stock_backtest
+from handler_runs import at_every_check
+count = 8192
+backtest = daily_stock_backtest([(100.0, 101.0)] * count)
+items = [Signal.Hold()] * count
+items[7000] = Signal.Size(1.0)
+
+def act(run):
+    if run == 3:
+        del items[6000:]
+        items[5000] = Signal.Size(2.0)
+
+with at_every_check(backtest, act):
+    backtest.signal_list(items)
+print(json.dumps([len(backtest.equity_list), backtest.position_size]))
+"""
+
+
+def test_a_list_cut_while_its_signals_are_read_is_read_as_it_stands():
+    code = CUT_WHILE_THE_SIGNALS_ARE_READ_CHILD.format(tests=str(pathlib.Path(__file__).parent))
+    run = subprocess.run([sys.executable, "-X", "faulthandler", "-c", code], capture_output=True, text=True,
+                         timeout=120)
+    died = f"killed by {signal.Signals(-run.returncode).name}" if run.returncode < 0 else f"exit {run.returncode}"
+    assert run.returncode == 0, f"the child running signal_list ended with {died}:\n{run.stderr[-2000:]}"
+    assert json.loads(run.stdout) == [8192, 2.0]  # the signal put in read, none past the cut
 
 
 class KeptKeys(collections.abc.Mapping):
