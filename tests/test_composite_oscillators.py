@@ -338,3 +338,19 @@ def test_connors_rsi_matches_a_plain_recipe(lengths):
     closes = np.round(random_walk(400, seed=3))
     assert (np.diff(closes) == 0).any()
     assert_same_warm_up_and_close(column(collect_over(ConnorsRsi, closes, *lengths)), connors_reference(closes, *lengths))
+
+
+@pytest.mark.parametrize("roc_length", [5, 20])
+def test_connors_rsi_differs_from_talib_by_the_earlier_rates_equal_to_the_current_one(roc_length):
+    # TA-Lib's CRSI ranks only the rates strictly below the current one, starts its streak on bar 1
+    # and ranks only rates of change that exist: its first value comes a bar later, and once the
+    # first bar's streak has faded from the streak RSI the two differ by 100 / (3 x roc_length) for
+    # each earlier rate in the window equal to the current one.
+    closes = np.round(random_walk(400, seed=3))
+    ours = column(collect_over(ConnorsRsi, closes, 3, 2, roc_length))
+    theirs = talib.CRSI(closes, 3, 2, roc_length)
+    assert (np.flatnonzero(~np.isnan(ours))[0], np.flatnonzero(~np.isnan(theirs))[0]) == (roc_length, roc_length + 1)
+    rates = np.concatenate([[NAN], 100.0 * (closes[1:] - closes[:-1]) / closes[:-1]])
+    equal = np.array([np.sum(rates[i - roc_length:i] == rates[i]) for i in range(100, len(closes))])
+    assert equal.max() >= 2
+    assert ours[100:] - theirs[100:] == pytest.approx(equal * 100.0 / (3 * roc_length), abs=1e-9)

@@ -1,11 +1,12 @@
 """The examples run and print what they promise, and the bundled data is what
-the seeded script makes."""
+the seeded script makes. The code blocks of README.md and docs/ are run by
+test_doc_blocks.py."""
 
 import importlib.util
 import subprocess
 import sys
 
-from conftest import ROOT, readme_scripts
+from conftest import ROOT
 
 EXAMPLES = ROOT / "examples"
 
@@ -54,24 +55,3 @@ def test_the_bundled_data_is_what_the_seeded_script_makes(tmp_path, monkeypatch)
     script.main()
     for name in ("sample_bars.csv", "daily_download.csv"):
         assert (tmp_path / name).read_bytes() == (EXAMPLES / "data" / name).read_bytes(), name
-
-
-def test_the_readme_usage_runs_and_fills_at_the_bars_own_prices(capfd):
-    namespace = {}
-    exec(compile(readme_scripts()["usage.py"], "README.md", "exec"), namespace)  # noqa: S102 - our own README
-    bars, backtest = namespace["bars"], namespace["backtest"]
-    (trade,) = backtest.closed_trades
-    assert trade.entry is not None and trade.exit is not None
-    # The Long of bar 2 fills at bar 3's open, the CloseAll of bar 10 at bar 11's, to the cent: on an
-    # instrument with one-dollar ticks (a crypto pair) they filled at 102 and 101.
-    assert (trade.entry.price, trade.exit.price) == (bars[3].open, bars[11].open) == (102.4, 100.8)
-    assert trade.pnl == backtest.net_profit == trade.size * (100.8 - 102.4)
-    assert "| Net Profit " in capfd.readouterr().out  # the report printed
-
-
-def test_the_readme_code_on_your_data_runs(monkeypatch):
-    monkeypatch.chdir(ROOT)
-    namespace = {}
-    exec(compile(readme_scripts()["your_data.py"], "README.md", "exec"), namespace)  # noqa: S102 - our own README
-    assert len(namespace["bars"]) == 300 and namespace["ok"]
-    assert list(namespace["trades"].columns)[:2] == ["entry_time", "entry_price"] and len(namespace["trades"]) > 0

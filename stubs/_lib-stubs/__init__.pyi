@@ -824,7 +824,8 @@ class Incr_fn_hma_681e10:
         length: the length of the average; 14 when omitted or None.
 
     Result: float.
-    First value: on bar length + trunc(sqrt(length)) - 2 (15).
+    First value: on bar length + trunc(sqrt(length)) - 2 (15) for a length of 2 or more; a length of
+    1 has a half window of 0 and gives NaN on every bar.
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_hma_681e10:
         """A new object bound to `ctx`: each step reads the bar the context stands on, and collect
@@ -853,7 +854,8 @@ class Incr_fn_hma_681e10:
             length: the length of the average; 14 when omitted or None.
 
         Each value: float.
-        First value: on bar length + trunc(sqrt(length)) - 2 (15).
+        First value: on bar length + trunc(sqrt(length)) - 2 (15) for a length of 2 or more; a
+        length of 1 has a half window of 0 and gives NaN on every bar.
         """
 
 @typing.final
@@ -1021,7 +1023,8 @@ class Incr_fn_atr_e95e1c:
 class Incr_fn_rsi_19e63a:
     """Relative strength index: Wilder's RSI: 100 - 100 / (1 + average gain / average loss), the
     averages running with weight 1 / length and seeded with the mean of the first `length`
-    changes; 100 when there was no loss.
+    changes; 100 while the average loss is 0 and the average gain is not, NaN while both are 0 (a
+    price that has not moved).
 
     Arguments (in collect, src is a list indexed by bar number):
         src: the value of the bar, such as its close; NaN when omitted.
@@ -1079,7 +1082,8 @@ class Incr_fn_cci_315455:
         length: the window; 14 when omitted or None.
 
     Result: float; NaN over a window of one value (0 / 0).
-    First value: on bar length - 1 (13).
+    First value: on bar length - 1 (13) for a length of 2 or more; a length of 1 gives NaN on every
+    bar, its window being one value.
     Compared with TA-Lib: TA-Lib's CCI always reads the typical price (high + low + close) / 3; here
     the source is the caller's, so pass the typical price to get TA-Lib's values.
     """
@@ -1110,7 +1114,8 @@ class Incr_fn_cci_315455:
             length: the window; 14 when omitted or None.
 
         Each value: float; NaN over a window of one value (0 / 0).
-        First value: on bar length - 1 (13).
+        First value: on bar length - 1 (13) for a length of 2 or more; a length of 1 gives NaN on
+        every bar, its window being one value.
         """
 
 @typing.final
@@ -1215,8 +1220,9 @@ class Incr_fn_supertrend_ff6a0c:
 
     Result: tuple (line, direction): the line as a float and the direction as an int, -1 for an up
     trend (line below the price) and 1 for a down trend.
-    First value: on bar atr_period - 1 (the first bar gives a line of 0 and the direction 1 while
-    the average warms up).
+    First value: the line on bar max(atr_period - 1, 1) (9). Before it the line is 0 on bar 0 for
+    positive prices (the bands before it read as 0) and NaN while the average warms up, and the
+    direction is 1 until then.
     Compared with TA-Lib: talipp's SuperTrend gives 0 on the first bar of the average and starts its
     bands one bar later, so for some bars after that its line can lie on a looser band; once the
     bands of the two have met, they agree.
@@ -1258,8 +1264,9 @@ class Incr_fn_supertrend_ff6a0c:
 
         Each value: tuple (line, direction): the line as a float and the direction as an int, -1 for
         an up trend (line below the price) and 1 for a down trend.
-        First value: on bar atr_period - 1 (the first bar gives a line of 0 and the direction 1
-        while the average warms up).
+        First value: the line on bar max(atr_period - 1, 1) (9). Before it the line is 0 on bar 0
+        for positive prices (the bands before it read as 0) and NaN while the average warms up, and
+        the direction is 1 until then.
         """
 
 @typing.final
@@ -1346,7 +1353,8 @@ class Incr_fn_bollinger_bands_pct_b_5af48b:
         mult: the width in standard deviations; 2.0 when omitted or None.
 
     Result: float: 0 at the lower band, 1 at the upper; NaN over a window of one value (0 / 0).
-    First value: on bar length - 1 (19).
+    First value: on bar length - 1 (19) for a length of 2 or more; a length of 1 gives NaN on every
+    bar, its window being one value.
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_bollinger_bands_pct_b_5af48b:
         """A new object bound to `ctx`: each step reads the bar the context stands on, and collect
@@ -1378,7 +1386,8 @@ class Incr_fn_bollinger_bands_pct_b_5af48b:
 
         Each value: float: 0 at the lower band, 1 at the upper; NaN over a window of one value (0 /
         0).
-        First value: on bar length - 1 (19).
+        First value: on bar length - 1 (19) for a length of 2 or more; a length of 1 gives NaN on
+        every bar, its window being one value.
         """
 
 @typing.final
@@ -1571,7 +1580,7 @@ class Incr_fn_choppiness_index_8653e7:
         length: the window; 14 when omitted or None (a length of 1 divides by zero).
 
     Result: float; NaN while the true ranges in the window are all 0.
-    First value: on bar length - 1 (13).
+    First value: on bar length - 1 (13) for a length of 2 or more.
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_choppiness_index_8653e7:
         """A new object bound to `ctx`: each step reads the bar the context stands on, and collect
@@ -1595,7 +1604,7 @@ class Incr_fn_choppiness_index_8653e7:
             length: the window; 14 when omitted or None (a length of 1 divides by zero).
 
         Each value: float; NaN while the true ranges in the window are all 0.
-        First value: on bar length - 1 (13).
+        First value: on bar length - 1 (13) for a length of 2 or more.
         """
 
 @typing.final
@@ -1967,8 +1976,11 @@ class Incr_fn_stochastic_rsi_412dd0:
 
     Result: tuple (k, d), each 0 to 100. A NaN source makes the RSI NaN for a bar, and that bar's
     stochastic counts as 0 in the %K average.
-    First value: %K on bar rsi_length + k (17), %D on bar rsi_length + k + d - 1 (19): the
-    stochastic starts over the RSI values that exist.
+    First value: %K on bar max(rsi_length, stoch_length - 2) + k (17), %D on bar max(rsi_length,
+    stoch_length - 2) + k + d - 1 (19), for an rsi_length and a stoch_length of 2 or more: the
+    stochastic needs a window of stoch_length bars (the NaN values of the RSI's warm-up in it are
+    skipped) that holds two RSI values, and it is NaN (0 / 0) while the RSI values in its window are
+    all equal.
     Compared with TA-Lib: TA-Lib and talipp wait for a full window of RSI values; from then on
     talipp's k and d and TA-Lib's fast %D (as %K) agree.
     """
@@ -2007,8 +2019,11 @@ class Incr_fn_stochastic_rsi_412dd0:
 
         Each value: tuple (k, d), each 0 to 100. A NaN source makes the RSI NaN for a bar, and that
         bar's stochastic counts as 0 in the %K average.
-        First value: %K on bar rsi_length + k (17), %D on bar rsi_length + k + d - 1 (19): the
-        stochastic starts over the RSI values that exist.
+        First value: %K on bar max(rsi_length, stoch_length - 2) + k (17), %D on bar max(rsi_length,
+        stoch_length - 2) + k + d - 1 (19), for an rsi_length and a stoch_length of 2 or more: the
+        stochastic needs a window of stoch_length bars (the NaN values of the RSI's warm-up in it
+        are skipped) that holds two RSI values, and it is NaN (0 / 0) while the RSI values in its
+        window are all equal.
         """
 
 @typing.final
@@ -2023,7 +2038,7 @@ class Incr_fn_ultimate_oscillator_670045:
         slow_length: the longest window; 28 when omitted or None.
 
     Result: float, 0 to 100; NaN while the true ranges in one of the windows are all 0.
-    First value: on bar slow_length (28).
+    First value: on bar max(fast_length, medium_length, slow_length) (28).
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_ultimate_oscillator_670045:
         """A new object bound to `ctx`: each step reads the bar the context stands on, and collect
@@ -2051,7 +2066,7 @@ class Incr_fn_ultimate_oscillator_670045:
             slow_length: the longest window; 28 when omitted or None.
 
         Each value: float, 0 to 100; NaN while the true ranges in one of the windows are all 0.
-        First value: on bar slow_length (28).
+        First value: on bar max(fast_length, medium_length, slow_length) (28).
         """
 
 @typing.final
@@ -2222,7 +2237,8 @@ class Incr_fn_detrended_price_oscillator_8b4688:
         centered: True for the centered form; False (also when omitted or None) for the shifted one.
 
     Result: float.
-    First value: on bar length - 1 + trunc(length / 2 + 1) (31); centered on bar length - 1 (20).
+    First value: on bar length - 1 + trunc(length / 2 + 1) (31); centered on bar max(length - 1,
+    trunc(length / 2 + 1)) (20).
     Compared with TA-Lib: TA-Lib's DPO is the centered form; the default form here shifts the
     average instead and gives other values.
     """
@@ -2252,8 +2268,8 @@ class Incr_fn_detrended_price_oscillator_8b4688:
                 one.
 
         Each value: float.
-        First value: on bar length - 1 + trunc(length / 2 + 1) (31); centered on bar length - 1
-        (20).
+        First value: on bar length - 1 + trunc(length / 2 + 1) (31); centered on bar max(length - 1,
+        trunc(length / 2 + 1)) (20).
         """
 
 @typing.final
@@ -2355,8 +2371,9 @@ class Incr_fn_know_sure_thing_be210c:
         sig_length: the length of the signal line; 9 when omitted or None.
 
     Result: tuple (kst, signal).
-    First value: the line on the last bar at which every smoothed rate has a value (44 with the
-    defaults), the signal sig_length - 1 bars later (52).
+    First value: the line on bar max(roc_length1 + sma_length1, roc_length2 + sma_length2,
+    roc_length3 + sma_length3, roc_length4 + sma_length4) - 1 (44), the first at which every
+    smoothed rate has a value, and the signal sig_length - 1 bars later (52).
     Compared with TA-Lib: talipp's KST agrees.
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_know_sure_thing_be210c:
@@ -2402,8 +2419,9 @@ class Incr_fn_know_sure_thing_be210c:
             sig_length: the length of the signal line; 9 when omitted or None.
 
         Each value: tuple (kst, signal).
-        First value: the line on the last bar at which every smoothed rate has a value (44 with the
-        defaults), the signal sig_length - 1 bars later (52).
+        First value: the line on bar max(roc_length1 + sma_length1, roc_length2 + sma_length2,
+        roc_length3 + sma_length3, roc_length4 + sma_length4) - 1 (44), the first at which every
+        smoothed rate has a value, and the signal sig_length - 1 bars later (52).
         """
 
 @typing.final

@@ -63,7 +63,10 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          "the weighted average, over trunc(sqrt(length)) values, of 2 x the weighted average over trunc(length / 2) "
          "minus the weighted average over `length` (windows 7, 14 and 3 by default).",
          {{"src", source}, {"length", "the length of the average; 14 when omitted or None."}},
-         "float.", "on bar length + trunc(sqrt(length)) - 2 (15).", ""},
+         "float.",
+         "on bar length + trunc(sqrt(length)) - 2 (15) for a length of 2 or more; a length of 1 has a half "
+         "window of 0 and gives NaN on every bar.",
+         ""},
         {"Incr_fn_vwma_1af19a", moving_averages, "Volume-weighted moving average",
          "the simple average of source x volume over `length` bars divided by the simple average of the volumes; "
          "the volumes are the bars' own.",
@@ -131,14 +134,16 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          "(src - SMA(src)) / (0.015 x mean absolute deviation), both over `length` values.",
          {{"src", source}, {"length", "the window; 14 when omitted or None."}},
          "float; NaN over a window of one value (0 / 0).",
-         "on bar length - 1 (13).",
+         "on bar length - 1 (13) for a length of 2 or more; a length of 1 gives NaN on every bar, its window "
+         "being one value.",
          "TA-Lib's CCI always reads the typical price (high + low + close) / 3; here the source is the caller's, "
          "so pass the typical price to get TA-Lib's values."},
 
         // ---- Source oscillators
         {"Incr_fn_rsi_19e63a", source_oscillators, "Relative strength index",
          "Wilder's RSI: 100 - 100 / (1 + average gain / average loss), the averages running with weight 1 / "
-         "length and seeded with the mean of the first `length` changes; 100 when there was no loss.",
+         "length and seeded with the mean of the first `length` changes; 100 while the average loss is 0 and the "
+         "average gain is not, NaN while both are 0 (a price that has not moved).",
          {{"src", source}, {"length", "the length of the averages; 14 when omitted or None."}},
          "float, 0 to 100. A NaN source gives NaN on its bar; on the next both averages start again from the "
          "mean gain and the mean loss of their windows (a missing change counting as 0), so the value stays "
@@ -256,7 +261,7 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          "100 x log10(sum of the true ranges / (highest high - lowest low)) / log10(length), over `length` bars.",
          {{"length", "the window; 14 when omitted or None (a length of 1 divides by zero)."}},
          "float; NaN while the true ranges in the window are all 0.",
-         "on bar length - 1 (13).", ""},
+         "on bar length - 1 (13) for a length of 2 or more.", ""},
         {"Incr_fn_relative_vigor_index_1a0574", bar_price, "Relative vigor index",
          "the sum over `length` bars of the symmetric weighted average of close - open, divided by that of "
          "high - low.",
@@ -273,7 +278,9 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          "many bars back minus the current average.",
          {{"length", "the length of the average; 21 when omitted or None."},
           {"centered", "True for the centered form; False (also when omitted or None) for the shifted one."}},
-         "float.", "on bar length - 1 + trunc(length / 2 + 1) (31); centered on bar length - 1 (20).",
+         "float.",
+         "on bar length - 1 + trunc(length / 2 + 1) (31); centered on bar max(length - 1, trunc(length / 2 + 1)) "
+         "(20).",
          "TA-Lib's DPO is the centered form; the default form here shifts the average instead and gives other "
          "values."},
         {"Incr_fn_bull_bear_power_f74be9", bar_price, "Bull/bear power",
@@ -298,7 +305,8 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
          {{"fast_length", "the shortest window; 7 when omitted or None."},
           {"medium_length", "the middle window; 14 when omitted or None."},
           {"slow_length", "the longest window; 28 when omitted or None."}},
-         "float, 0 to 100; NaN while the true ranges in one of the windows are all 0.", "on bar slow_length (28).",
+         "float, 0 to 100; NaN while the true ranges in one of the windows are all 0.",
+         "on bar max(fast_length, medium_length, slow_length) (28).",
          ""},
         {"Incr_fn_volume_oscillator_9cdd9c", bar_price, "Volume oscillator",
          "100 x (EMA(volume, short_length) - EMA(volume, long_length)) / EMA(volume, long_length).",
@@ -322,7 +330,9 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
           {"length", "the window; 20 when omitted or None."},
           {"mult", "the width in standard deviations; 2.0 when omitted or None."}},
          "float: 0 at the lower band, 1 at the upper; NaN over a window of one value (0 / 0).",
-         "on bar length - 1 (19).", ""},
+         "on bar length - 1 (19) for a length of 2 or more; a length of 1 gives NaN on every bar, its window "
+         "being one value.",
+         ""},
         {"Incr_fn_bollinger_bands_width_20a612", bands, "Bollinger band width",
          "100 x (upper band - lower band) / basis: the width of the bands in percent of their moving average.",
          {{"src", source},
@@ -346,7 +356,8 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
                          "the direction stays 1."}},
          "tuple (line, direction): the line as a float and the direction as an int, -1 for an up trend (line "
          "below the price) and 1 for a down trend.",
-         "on bar atr_period - 1 (the first bar gives a line of 0 and the direction 1 while the average warms up).",
+         "the line on bar max(atr_period - 1, 1) (9). Before it the line is 0 on bar 0 for positive prices (the "
+         "bands before it read as 0) and NaN while the average warms up, and the direction is 1 until then.",
          "talipp's SuperTrend gives 0 on the first bar of the average and starts its bands one bar later, so for "
          "some bars after that its line can lie on a looser band; once the bands of the two have met, they "
          "agree."},
@@ -387,8 +398,10 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
           {"d", "the smoothing of %D; 3 when omitted or None."}},
          "tuple (k, d), each 0 to 100. A NaN source makes the RSI NaN for a bar, and that bar's stochastic "
          "counts as 0 in the %K average.",
-         "%K on bar rsi_length + k (17), %D on bar rsi_length + k + d - 1 (19): the stochastic starts over the "
-         "RSI values that exist.",
+         "%K on bar max(rsi_length, stoch_length - 2) + k (17), %D on bar max(rsi_length, stoch_length - 2) + k "
+         "+ d - 1 (19), for an rsi_length and a stoch_length of 2 or more: the stochastic needs a window of "
+         "stoch_length bars (the NaN values of the RSI's warm-up in it are skipped) that holds two RSI values, "
+         "and it is NaN (0 / 0) while the RSI values in its window are all equal.",
          "TA-Lib and talipp wait for a full window of RSI values; from then on talipp's k and d and TA-Lib's "
          "fast %D (as %K) agree."},
         {"Incr_fn_know_sure_thing_be210c", composite, "Know sure thing",
@@ -405,7 +418,8 @@ const std::vector<IndicatorDescription>& indicator_descriptions() {
           {"sma_length4", "the smoothing of the fourth; 15 when omitted or None."},
           {"sig_length", "the length of the signal line; 9 when omitted or None."}},
          "tuple (kst, signal).",
-         "the line on the last bar at which every smoothed rate has a value (44 with the defaults), the signal "
+         "the line on bar max(roc_length1 + sma_length1, roc_length2 + sma_length2, roc_length3 + sma_length3, "
+         "roc_length4 + sma_length4) - 1 (44), the first at which every smoothed rate has a value, and the signal "
          "sig_length - 1 bars later (52).",
          "talipp's KST agrees."},
         {"Incr_fn_connors_rsi_f62bc9", composite, "Connors RSI",

@@ -45,12 +45,16 @@ The module `_lib` holds 63 classes: 62 indicators and the compiled script entry.
 same way:
 
 ```python
-from kovalt_core import Ctx, Ohlcv
+from kovalt_core import Ctx, Ohlcv, OhlcvBar
 from _lib import Incr_fn_sma_efc602
 
+closes = [100 + i % 7 - i / 10 for i in range(50)]  # or a column of your data
+ohlcv = Ohlcv.from_bars([OhlcvBar(open=c, high=c + 1, low=c - 1, close=c, volume=1000) for c in closes])
 ctx = Ctx(ohlcv)                                    # one shared cursor over the bars
 sma = Incr_fn_sma_efc602(ctx).collect(closes, 14)  # steps every remaining bar: list[float]
 ```
+
+(`Ohlcv.from_pandas` makes the bars of a DataFrame: README.md shows how.)
 
 - `Class(ctx)` makes an object bound to one `Ctx`. Objects on the same `Ctx` share its cursor: `collect`
   steps the context from the bar after its current one to the last bar, so a second `collect` on the same
@@ -64,18 +68,26 @@ sma = Incr_fn_sma_efc602(ctx).collect(closes, 14)  # steps every remaining bar: 
 - Ctrl-C stops a long `collect` within a few thousand bars. The bars it stepped stay stepped: the `Ctx`
   stands on the last of them, and the same `collect` called again goes on from the next bar.
 - Arguments keep the numeric prefix of their names (`_14947_src`): spell it when passing them by keyword.
-  A float argument left out is NaN; a length left out or None takes the default given below. Lengths are
-  never checked.
-- NaN (or None, for integer and boolean results) means "no value yet". An average needs `length` values
-  that are not NaN before its first value.
-- After that a NaN in a window counts as 0. A window whose values are all 0 (or NaN) sums to exactly 0,
-  so a ratio of such sums gives its zero case (0 / 0 is NaN) rather than rounding noise. A full window
-  whose values are all one finite number averages to exactly that number, so its mean absolute and
-  standard deviations are exactly 0 (a flat price's CCI and Bollinger %B are 0 / 0, NaN); the window's
-  sum may still hold rounding residue. An exponential average is NaN on the bar of a NaN input and starts
-  again on the next bar from the simple average of its window, the value the SMA gives there. A window
-  sum made infinite by an infinite value, or by values that overflow together, is a number again once
-  that value has left the window.
+  An argument of type `float` below (a source, the `factor` of SuperTrend) left out is NaN, a condition
+  left out is None, and any other argument left out or None takes the default given below, where it has
+  one. Lengths are never checked.
+- NaN (or None, for integer and boolean results) means no value: before the first value, which the
+  "First value" line of each class places, and on a later bar whose value is missing (a NaN input, a
+  0 / 0).
+- A NaN source acts by the kind of computation. The simple and the volume-weighted average need `length`
+  values that are not NaN before their first value, and after it count a NaN in the window as 0. The
+  weighted, linearly weighted and symmetric weighted averages and the deviations (mean absolute, standard,
+  the CCI and the three Bollinger classes) are NaN while a NaN is in their window, and the Hull average for
+  length + trunc(sqrt(length)) - 1 bars from the NaN on. The highest and lowest values skip a NaN earlier in
+  the window and are NaN on the bar of one (their offsets are 0 there). An exponential average is NaN on the
+  bar of a NaN input and starts again on the next bar from the simple average of its window, the value the
+  SMA gives there. The Fibonacci-weighted average counts a NaN as 0.
+- A window whose values are all 0 (or NaN) sums to exactly 0, so a ratio of such sums gives its zero case
+  (0 / 0 is NaN) rather than rounding noise. A full window whose values are all one finite number averages
+  to exactly that number, so its mean absolute and standard deviations are exactly 0 (a flat price's CCI
+  and Bollinger %B are 0 / 0, NaN); the window's sum may still hold rounding residue. A window sum made
+  infinite by an infinite value, or by values that overflow together, is a number again once that value
+  has left the window.
 
 The type stubs shipped with the wheel (`_lib-stubs`) carry the same text as docstrings.
 )";
