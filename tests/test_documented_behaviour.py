@@ -3,7 +3,12 @@
 Each row of the table names where a statement is written (README.md, or the stub's object such as
 "Ohlcv.slice"), quotes a fragment of it and runs a check of what it says. One test runs the checks, and
 another finds every quoted fragment in its doc: a change to the text breaks it, so that whoever changes
-a statement checks it again. Statements held by a test of their own elsewhere have no row here."""
+a statement checks it again. Statements held by a test of their own elsewhere have no row here: Ctrl-C and
+what a stopped call leaves (test_interrupts.py), a signal handler or an argument's conversion that changes the bars,
+the Ctx or a list mid-call (test_series_changes_mid_call.py, test_collect_sources.py, test_interrupts.py), the cells
+of the aligned grid and the years it can reach (test_resample_grid.py), the steps a backtest refuses and the fills of
+queued orders (test_backtest.py), the notes of errors (test_error_notes.py), the stubs, their docstrings and the
+indicator page (test_type_stubs.py), and the examples and the README's code (test_examples.py)."""
 
 import ast
 import datetime as dt
@@ -130,6 +135,7 @@ def _setup_make_targets():
 
 @claim(README, "A `Ctx` is one cursor shared by everything built on it, and `collect` steps it to the last bar.",
        "A second `collect` on the same `Ctx` therefore returns `[]`")
+@claim("Ctx", "A Ctx stepped to the end has no bars left for the next user")
 def _collect_steps_the_shared_ctx_to_the_end():
     bars = hourly([1.0, 2.0, 3.0])
     ctx = Ctx(bars)
@@ -149,6 +155,8 @@ def _a_ctx_shares_its_bars():
 @claim(README, "`ctx.reset()` moves the cursor back, but what was built on it keeps its state (an indicator's state "
        "is never reset): the same SMA(14)'s second `collect` goes on from its first, with a value on bar 0",
        "a `Backtest` appends its second run to the first (120 equity values for 60 bars)")
+@claim("Ctx.reset", "What was built on it keeps its state (an indicator's state is never reset, and a Backtest appends a "
+       "second run to the first): a new run over the bars needs new indicator objects and a new Backtest.")
 def _a_reset_keeps_what_was_built_on_the_ctx():
     bars = daily([100.0 + i % 7 for i in range(60)])
     ctx = Ctx(bars, stock())
@@ -358,6 +366,7 @@ def _times_must_be_utc():
 # ---- README and Timeframe: periods
 
 
+@claim("Timeframe.Unknown", "The unknown period, the period of a series until one is set.")
 @claim(README, "`\"1D\"` days, `\"1h\"` hours, `\"5m\"` minutes, `\"30s\"`, `\"1W\"`, `\"1M\"` months, `\"1Y\"`. The text is "
        "case-sensitive: `\"1d\"` gives `Timeframe.Unknown()`, which a backtest or `resample` (aligned or not) then "
        "refuses.")
@@ -374,7 +383,7 @@ def _period_texts():
         assert (str(Timeframe.from_str(text)), repr(Timeframe.from_str(text))) == (text, constructor)
     for text in ["1d", "1H", "h", "1.5h", "-1h", "1 D", "", "?"]:
         assert Timeframe.from_str(text).unknown and repr(Timeframe.from_str(text)) == "Unknown"
-    assert str(Timeframe.Unknown()) == "?"
+    assert str(Timeframe.Unknown()) == "?" and Ohlcv().timeframe.unknown
     bars = hourly([1.0, 2.0])
     for align_utc in (True, False):
         raises(RuntimeError, lambda: bars.resample(Timeframe.from_str("1d"), align_utc), "Unknown timeframe")
@@ -410,6 +419,8 @@ def _the_count_of_each_unit():
 @claim("Timeframe.Months", "A period of `value` months (30 days each where a length is needed); `value` is an int "
        "from 0 up.")
 @claim("Timeframe.Days", "A period of `value` units; `value` is an int from 0 up (OverflowError when negative).")
+@claim("Timeframe.Ticks", "A period of `value` ticks: bars of a fixed number of trades, with no length of time.")
+@claim("Timeframe.Ranges", "A period of `value` ranges: bars of a fixed price range, with no length of time.")
 def _period_lengths():
     assert [p.duration for p in (Timeframe.Months(2), Timeframe.Years(1), Timeframe.Weeks(1), Timeframe.Seconds(0))] == [
         60 * DAY, 365 * DAY, 7 * DAY, dt.timedelta(0)]
@@ -1258,10 +1269,19 @@ def _fill_labels():
        "bar's close with `process_orders_on_close`; later when bars without that price made the order wait.")
 @claim("Backtest.equity_list", "A new list of the equity at each bar run, valued at the bar's close (the last close known "
        "when it has none).")
+@claim("Backtest.on_bar_open", "Runs the bar-open step on the current bar: fills the waiting orders at its open, or leaves "
+       "them waiting when the open is NaN or infinite, and values the position at the bar's close.")
+@claim("Backtest.__new__", "`process_orders_on_close`: fill each order at the close of the bar it was made on instead of "
+       "the next bar's open.")
 def _fill_bars():
     bars = daily([100.0, 102.0, 101.0])
     bars.push(OhlcvBar(START + 3 * DAY, None, NAN, NAN, NAN, NAN, 1.0))
     bars.push(OhlcvBar(START + 4 * DAY, None, 100.0, 100.0, 100.0, 100.0, 1.0))
+    infinite = daily([100.0, 100.0, 100.0], opens=[100.0, INF, 100.0])
+    backtest = Backtest(Ctx(infinite, stock()))
+    backtest.signal_list([Signal.Size(1)])
+    next(backtest)
+    assert backtest.trades == [] and next(backtest) == 2 and backtest.trades[0].entry.fill_bar_index == 2
     for on_close, fills in [(True, [(0, 0, 100.0), (2, 2, 101.0)]), (False, [(0, 1, 102.0), (2, 4, 100.0)])]:
         backtest = Backtest(Ctx(bars, stock()), process_orders_on_close=on_close)
         backtest.signal_dict({0: Signal.Size(1), 2: Signal.Size(1)})
@@ -1490,9 +1510,10 @@ def _pine_export():
 
 @claim("Backtest.display", "Prints the report to standard output: the metrics, a summary of the trades and a chart of "
        "the equity.")
+@claim("Sym.currency", "The currency of the prices, such as \"USD\"; the report prints it")
 def _the_report():
     report = printed(traded().display)
-    assert "| Net Profit " in report and "Total Closed Trades" in report and "⣀" in report
+    assert "| Net Profit " in report and "Total Closed Trades" in report and "⣀" in report and " USD" in report
 
 
 @claim("LineStyle.__str__", "\"solid\", \"dashed\" or \"dotted\".")
@@ -1582,6 +1603,180 @@ def _backtest_expectancy():
                            {0: Signal.Size(2), 1: Signal.CloseAll(), 3: Signal.Size(1), 4: Signal.CloseAll()})
     assert backtest.expectancy() == kovalt_core.expectancy(backtest.pnl_list) == (10.0 - 2.5) / 5
     assert math.isnan(backtest_of([100.0, 100.0, 110.0, 110.0], {0: Signal.Size(2), 1: Signal.CloseAll()}).expectancy())
+
+
+# ---- README: what is left unchecked
+
+
+def lengths_taken():
+    """{class name: the names of its int arguments}, for every class of _lib whose collect takes one."""
+    tree = ast.parse((ROOT / "stubs/_lib-stubs/__init__.pyi").read_text(encoding="utf-8"))
+    taken = {}
+    for node in tree.body:
+        for member in node.body if isinstance(node, ast.ClassDef) else []:
+            if isinstance(member, ast.FunctionDef) and member.name == "collect":
+                ints = [a.arg for a in member.args.args[1:] if "builtins.int" in ast.unparse(a.annotation)]
+                if ints:
+                    taken[node.name] = [a.arg for a in member.args.args[1:]], ints
+    return taken
+
+
+def run_at_length(name, bars, length):
+    """collect with every int argument `length`, every source the closes, SuperTrend's factor 3, the rest default."""
+    arguments, ints = lengths_taken()[name]
+    values = [length if a in ints else 3.0 if a.endswith("_factor") else bars.close if a.endswith(("src", "source1",
+              "source2")) else None for a in arguments]
+    return getattr(_lib, name)(Ctx(bars)).collect(*values)
+
+
+def gives_numbers(values):
+    def number(value):
+        if isinstance(value, tuple):
+            return any(number(v) for v in value)
+        return value is not None and not (isinstance(value, float) and math.isnan(value))
+    return any(number(v) for v in values)
+
+
+def random_walk(seed, count=200):
+    import random
+
+    rng, price, closes = random.Random(seed), 100.0, []
+    for _ in range(count):
+        price *= math.exp(rng.gauss(0.0, 0.01))
+        closes.append(price)
+    return daily(closes, [closes[0]] + closes[:-1])
+
+
+NAN_AT_NEGATIVE_LENGTHS = {  # the classes README names, as it names them
+    "Incr_fn_wma_840759": "WMA", "Incr_fn_lwma_f1c565": "LWMA", "Incr_fn_hma_681e10": "HMA",
+    "Incr_fn_dev_d9637b": "dev", "Incr_fn_stdev_ccbd7f": "stdev", "Incr_fn_cci_315455": "CCI",
+    "Incr_fn_roc_74d64e": "ROC", "Incr_fn_momentum_e41340": "momentum",
+    "Incr_fn_bollinger_bands_6f6ef3": "the three Bollinger classes",
+    "Incr_fn_bollinger_bands_pct_b_5af48b": "the three Bollinger classes",
+    "Incr_fn_bollinger_bands_width_20a612": "the three Bollinger classes",
+    "Incr_fn_choppiness_index_8653e7": "choppiness", "Incr_fn_connors_rsi_f62bc9": "Connors RSI",
+    "Incr_fn_coppock_curve_493727": "Coppock", "Incr_fn_relative_volatility_index_700699": "the relative volatility index",
+}
+
+
+@claim(README, "a negative length is no error either: WMA, LWMA, HMA, dev, stdev, CCI, ROC, momentum, the three Bollinger "
+       "classes, choppiness, Connors RSI, Coppock and the relative volatility index give NaN on every bar, and the other "
+       "37 classes that take a length give numbers, which depend on the data (an RSI of a flat series is NaN)")
+def _negative_lengths():
+    walks = [random_walk(seed) for seed in range(3)]
+    taken = lengths_taken()
+    assert len(taken) == 52 and set(NAN_AT_NEGATIVE_LENGTHS) <= set(taken)
+    for name in taken:
+        numbers = [gives_numbers(run_at_length(name, walk, -14)) for walk in walks]
+        assert numbers == [name not in NAN_AT_NEGATIVE_LENGTHS] * 3, name
+    assert not gives_numbers(run_at_length("Incr_fn_rsi_19e63a", daily([100.0] * 50), -14))
+
+
+@claim(README, "such as an RSI(-14) that ends at 43.1 on `examples/data/sample_bars.csv` and at 80.5 on "
+       "`examples/data/daily_download.csv`")
+def _rsi_at_a_negative_length_looks_plausible():
+    import csv
+
+    def last_rsi(name):
+        with open(ROOT / "examples" / "data" / name, encoding="utf-8") as file:
+            rows = list(csv.DictReader(line for line in file if not line.startswith("#")))
+        closes = [float(row.get("close") or row["Close"]) for row in rows]
+        return _lib.Incr_fn_rsi_19e63a(Ctx(daily(closes))).collect(closes, -14)[-1]
+    assert (round(last_rsi("sample_bars.csv"), 1), round(last_rsi("daily_download.csv"), 1)) == (43.1, 80.5)
+
+
+@claim(README, "a length of 0 gives NaN for most indicators")
+def _length_zero():
+    walk = random_walk(0)
+    nan_at_zero = [name for name in lengths_taken() if not gives_numbers(run_at_length(name, walk, 0))]
+    assert len(nan_at_zero) == 41
+
+
+@claim(README, "the order and consistency of the bars (`sanity_check()` reports the first bad bar, `sort` orders them; "
+       "nothing else refuses them, but `resample` and `to_pine` need open times)")
+@claim(README, "and the capital (`initial_capital` of 0, negative or NaN is accepted and makes the results NaN or "
+       "meaningless)")
+@claim("Backtest.__new__", "`initial_capital`: the starting equity (not checked: 0, negative or NaN give meaningless "
+       "results).")
+@claim("Ohlcv.sanity_check", "Never raises for the bars.")
+def _what_is_not_refused():
+    shuffled = Ohlcv.from_bars([OhlcvBar(START + h * DAY, START, -1.0, 0.5, 2.0, NAN, -5.0) for h in (3, 1, 2, 0)])
+    shuffled.timeframe = Timeframe.Days(1)
+    shuffled.resample(Timeframe.Days(2), False)
+    shuffled.push(OhlcvBar())
+    assert shuffled.sanity_check()[0] is False
+    run = Backtest(Ctx(shuffled, stock()))
+    run.signal_list([Signal.Long(), Signal.Size(1)])
+    _lib.Incr_fn_atr_e95e1c(Ctx(shuffled)).collect(3)
+    for align_utc in (True, False):
+        raises(RuntimeError, lambda: shuffled.resample(Timeframe.Days(2), align_utc))
+    for capital in (0.0, -1000.0, NAN):
+        backtest = backtest_of([100.0, 101.0, 102.0], {0: Signal.Size(1)}, initial_capital=capital)
+        assert backtest.initial_capital == capital or math.isnan(capital)
+        assert math.isnan(backtest.net_profit_pct) or capital < 0
+
+
+# ---- README: bad input, and what ships
+
+
+@claim(README, "Bad input gets a clear error that leaves things as they were: a wrong type, a naive or non-UTC time, a "
+       "frame with rows but none of the columns, a `Sym` without its steps or with steps that rounding cannot use (not "
+       "finite, negative, or outside 2^-971 to 2^971), bars without a period where one is needed.")
+@claim(README, "bad input gives a clear error and changes nothing")
+def _bad_input():
+    import pandas
+
+    bars = daily([100.0, 101.0])
+    raises(TypeError, lambda: bars.push(1.0))
+    raises(TypeError, lambda: bars.push(OhlcvBar(open_time=dt.datetime(2024, 1, 1))))
+    raises(ValueError, lambda: Ohlcv.from_pandas(pandas.DataFrame({"Price": [1.0]})))
+    for min_tick, min_qty in [(NAN, 1.0), (0.01, NAN), (INF, 1.0), (-0.01, 1.0), (2.0 ** -972, 1.0), (2.0 ** 972, 1.0),
+                              (0.01, 2.0 ** -972)]:
+        raises(RuntimeError, lambda: Backtest(Ctx(bars, stock(min_tick, min_qty))))
+    for min_tick in (2.0 ** -971, 2.0 ** 971):
+        Backtest(Ctx(bars, stock(min_tick)))
+    bars.timeframe = Timeframe.Unknown()
+    raises(RuntimeError, lambda: Backtest(Ctx(bars, stock())))
+    assert len(bars) == 2 and bars.close == [100.0, 101.0]
+
+
+@claim(README, "`make fuzz` makes random calls of every public callable for a minute (`FUZZ_SECONDS=60`) and stops at a "
+       "crash, a hang or an unclear error.")
+@claim(README, "`examples/demo.py` is a longer tour on the bundled sample bars (`examples/data/sample_bars.csv`, a seeded "
+       "random walk).")
+def _tools_and_tour():
+    assert "\nFUZZ_SECONDS ?= 60\nfuzz: install\n\t$(PY) tools/fuzz_calls.py --seconds $(FUZZ_SECONDS)\n" in (
+        ROOT / "Makefile").read_text(encoding="utf-8")
+    assert "fails on a crash, a hang or an unclear error" in (ROOT / "tools/fuzz_calls.py").read_text(encoding="utf-8")
+    assert '/ "data" / "sample_bars.csv"' in (ROOT / "examples/demo.py").read_text(encoding="utf-8")
+
+
+@claim(README, "At run time, by design, the compiled objects carry no docstrings of their own but a line each on two "
+       "properties (`Trade.size` and `Backtest.net_equity`): `__doc__` is `''` or None (Python's generic line on a "
+       "special method such as `__new__`)")
+def _docstrings_at_run_time():
+    own = {}
+    for name in kovalt_core.__all__:
+        value = getattr(kovalt_core, name)
+        own[name] = value.__doc__
+        for member, attribute in vars(value).items() if isinstance(value, type) else []:
+            if member.startswith("__") and member.endswith("__"):
+                continue  # Python's own lines, and the class's __doc__ and __module__
+            doc = attribute.__doc__ if type(attribute).__name__ == "getset_descriptor" else getattr(value, member).__doc__
+            own[f"{name}.{member}"] = doc
+    assert {name for name, doc in own.items() if doc not in ("", None)} == {"Trade.size", "Backtest.net_equity"}
+    assert kovalt_core.Ohlcv.__new__.__doc__.startswith("Create and return a new object.")
+
+
+@claim(README, "Optional results (`bars[0]`, `bar.open_time`, `trade.exit`) are typed as such")
+def _optional_results_are_typed():
+    tree = ast.parse((ROOT / "stubs/kovalt_core-stubs/__init__.pyi").read_text(encoding="utf-8"))
+    def is_setter(method):
+        return any(ast.unparse(decorator).endswith(".setter") for decorator in method.decorator_list)
+    returns = {f"{c.name}.{m.name}": ast.unparse(m.returns) for c in tree.body if isinstance(c, ast.ClassDef)
+               for m in c.body if isinstance(m, ast.FunctionDef) and not is_setter(m)}
+    for name in ["Ohlcv.__getitem__", "OhlcvBar.open_time", "Trade.exit"]:
+        assert returns[name].startswith("typing.Optional["), name
 
 
 # ---- The tests
