@@ -155,7 +155,8 @@ def _a_ctx_shares_its_bars():
 @claim(README, "`ctx.reset()` moves the cursor back, but what was built on it keeps its state (an indicator's state "
        "is never reset): the same SMA(14)'s second `collect` goes on from its first, with a value on bar 0",
        "a `Backtest` appends its second run to the first (120 equity values for 60 bars)")
-@claim("Ctx.reset", "What was built on it keeps its state (an indicator's state is never reset, and a Backtest appends a "
+@claim("Ctx.reset", "What was built on it keeps its state (an indicator's state is never reset, and a Backtest "
+       "appends a "
        "second run to the first): a new run over the bars needs new indicator objects and a new Backtest.")
 def _a_reset_keeps_what_was_built_on_the_ctx():
     bars = daily([100.0 + i % 7 for i in range(60)])
@@ -367,14 +368,16 @@ def _times_must_be_utc():
 
 
 @claim("Timeframe.Unknown", "The unknown period, the period of a series until one is set.")
-@claim(README, "`\"1D\"` days, `\"1h\"` hours, `\"5m\"` minutes, `\"30s\"`, `\"1W\"`, `\"1M\"` months, `\"1Y\"`. The text is "
+@claim(README, "`\"1D\"` days, `\"1h\"` hours, `\"5m\"` minutes, `\"30s\"`, `\"1W\"`, `\"1M\"` months, `\"1Y\"`. "
+       "The text is "
        "case-sensitive: `\"1d\"` gives `Timeframe.Unknown()`, which a backtest or `resample` (aligned or not) then "
        "refuses.")
 @claim("Timeframe.from_str", "a count followed by Y, M (months), W, D, h, m (minutes), s, T (ticks) or R (ranges)",
        "Never raises: any other text, lower-case \"1d\" included, gives Unknown, which later calls that need a length "
        "refuse.")
 @claim("Timeframe.__repr__", "The constructor form: \"Days(1)\", \"Minutes(5)\", \"Unknown\".")
-@claim("Timeframe.__str__", "The short text form: \"1D\", \"4h\", \"5m\", \"30s\", \"1W\", \"1M\", \"1Y\", \"100T\", \"10R\", or "
+@claim("Timeframe.__str__", "The short text form: \"1D\", \"4h\", \"5m\", \"30s\", \"1W\", \"1M\", \"1Y\", "
+       "\"100T\", \"10R\", or "
        "\"?\" for Unknown; from_str reads it back.")
 def _period_texts():
     texts = {"1D": "Days(1)", "4h": "Hours(4)", "5m": "Minutes(5)", "30s": "Seconds(30)", "1W": "Weeks(1)",
@@ -393,7 +396,8 @@ def _period_texts():
 
 @claim("Timeframe", "== compares identity: compare str(t) to compare periods.")
 @claim(README, "`Timeframe`, `SymKind`, `Sym` and `OhlcvBar` objects compare by identity, so `Timeframe.Days(1) == "
-       "Timeframe.Days(1)` is False: compare `str(tf)` (`str(bars.timeframe) == \"1D\"`) or `str(kind)`, or the fields.")
+       "Timeframe.Days(1)` is False: compare `str(tf)` (`str(bars.timeframe) == \"1D\"`) or `str(kind)`, or the "
+       "fields.")
 def _objects_compare_by_identity():
     for make in [lambda: Timeframe.Days(1), SymKind.Stock, Sym.BTC_USD, lambda: OhlcvBar(START, None, 1.0)]:
         one = make()
@@ -498,7 +502,8 @@ def _resample_only_merges():
        "series resampled to `Days(1)` gives one bar spanning five days.")
 @claim("Ohlcv.resample", "(open, latest close, highest high, lowest low, summed volume), labelled with that period; a "
        "bucket of bars without close times takes its last bar's close.",
-       "consecutive bars that open in one cell form a bucket, which opens at the cell's start with the open of its first "
+       "consecutive bars that open in one cell form a bucket, which opens at the cell's start with the open of its "
+       "first "
        "bar in series order (bars out of order inside a cell keep that one's open).",
        "Without it, and for Ticks and Ranges, a bucket takes the open time and open of its earliest-opening bar (the "
        "first of equal ones), as OhlcvBar.merge does.",
@@ -530,12 +535,14 @@ def _which_bar_gives_a_bucket_its_open_and_close():
 
 @claim(README, "`resample(timeframe, True)` puts bars into the cells of a UTC grid, each bucket opening at its cell's "
        "start.",
-       "Hours up to 24, and minutes and seconds up to 60, restart the grid each day, hour and minute (`Minutes(45)`: :00 "
+       "Hours up to 24, and minutes and seconds up to 60, restart the grid each day, hour and minute "
+       "(`Minutes(45)`: :00 "
        "and a short :45 each hour); longer counts run from 1970-01-01 00:00 UTC, so `Minutes(120)` and `Minutes(240)` "
        "are two- and four-hour bars from midnight and `Hours(48)` has the cells of `Days(2)`.",
        "Days and hours buckets close at their start plus the period (at midnight for a short last hours cell of the "
        "day); the others keep the latest close time of their bars.")
-@claim("Ohlcv.resample", "(Minutes(45) opens buckets at :00 and :45, the second one 15 minutes long); longer counts run "
+@claim("Ohlcv.resample", "(Minutes(45) opens buckets at :00 and :45, the second one 15 minutes long); longer counts "
+       "run "
        "from 1970-01-01 00:00 UTC (Minutes(120) at every even hour, Minutes(90) at 00:00, 01:30, ...).",
        "A Days or Hours bucket closes at its start plus the period, or at midnight when an hours grid leaves a shorter "
        "last cell in the day (Hours(5) from 20:00); the others keep the latest close time of their bars.")
@@ -680,7 +687,8 @@ def _ordering():
     assert bars.open == [9.0, 0.0, 1.0, 2.0]
 
 
-@claim("Ohlcv.to_pandas", "A new pandas DataFrame with the columns open_time, close_time (UTC datetimes or None), open, "
+@claim("Ohlcv.to_pandas", "A new pandas DataFrame with the columns open_time, close_time (UTC datetimes or None), "
+       "open, "
        "high, low, close and volume (float64), one row per bar.")
 def _to_pandas():
     bars = bars_at([0, 1])
@@ -696,7 +704,8 @@ def _to_pandas():
 
 @claim("Ctx.bar_index", "The index of the current bar: 0 before the first step as on the first bar, or the bar a skip "
        "put the cursor on; the next step, a collect or a Backtest run still starts from bar 0 until the first step.")
-@claim("Ctx.bar", "A copy of the current bar: the bar at bar_index, bar 0 before the first step unless a skip moved the "
+@claim("Ctx.bar", "A copy of the current bar: the bar at bar_index, bar 0 before the first step unless a skip moved "
+       "the "
        "cursor (an indicator's next() reads that bar too). Raises RuntimeError on an empty series.")
 @claim("Ctx.skip", "On a Ctx not stepped yet, the next step still goes to bar 0.")
 @claim("CtxSkip.bars", "`bars` bars after the current one (counted from bar_index, also before the first step).")
@@ -804,7 +813,8 @@ def _copies_of_a_ctx():
        "A period of count 0 (`Timeframe.Days(0)`, `\"0h\"`) has no length to annualise by: a `Backtest` without "
        "`annualization_factor`, `Ctx.annualization_factor` and the function `annualization_factor` refuse it with "
        "\"Zero-length timeframe 0D\" (the period's text), as they refuse `Unknown`.")
-@claim("annualization_factor", "Bars of `timeframe` per year: trading_days_per_year x 24 hours over the bar's length (a "
+@claim("annualization_factor", "Bars of `timeframe` per year: trading_days_per_year x 24 hours over the bar's "
+       "length (a "
        "month is 30 days, a year 365): Days(1) with 252 gives 252.0, Hours(1) with 252 gives 6048.0 (24-hour days), "
        "Weeks(1) 36.0 and Months(1) 8.4. Raises RuntimeError \"Unknown timeframe\" for Unknown, Ticks and Ranges, and "
        "\"Zero-length timeframe 0D\" (naming the period) for a period of count 0.")
@@ -833,7 +843,8 @@ def _bars_per_year():
 @claim("OhlcvBar.__new__", "A bar from the given fields; an omitted or None price is NaN, an omitted time None.")
 @claim("OhlcvBar", "its open and close times (UTC datetimes, or None) and its open, high, low, close and volume (NaN "
        "when unset)")
-@claim("OhlcvBar.__str__", "A text such as \"OhlcvBar { open_time: Some(2024-01-01T00:00:00Z), ..., volume: 1000.0 }\".")
+@claim("OhlcvBar.__str__", "A text such as \"OhlcvBar { open_time: Some(2024-01-01T00:00:00Z), ..., volume: 1000.0 "
+       "}\".")
 @claim("OhlcvBar.__repr__", "The same text as str().")
 @claim("OhlcvBar.to_dict", "The bar as a dict: \"open_time\", \"close_time\", \"open\", \"high\", \"low\", \"close\", "
        "\"volume\".")
@@ -879,7 +890,8 @@ def _bar_from_attributes():
 
 @claim("Sym.__new__", "An instrument with every field unset: kind Unknown, NaN steps and scales, no names.")
 @claim("Sym.to_dict", "The fields as a dict: \"id\", \"ticker_id\", \"kind\" (its text form, such as \"stock\"), "
-       "\"min_tick\", \"min_qty\", \"prefix\", \"currency\", \"base_currency\", \"ticker\", \"country\", \"price_scale\", "
+       "\"min_tick\", \"min_qty\", \"prefix\", \"currency\", \"base_currency\", \"ticker\", \"country\", "
+       "\"price_scale\", "
        "\"point_value\", \"metadata\"; unset texts are None and unset numbers NaN.")
 @claim("Sym", "A backtest needs `min_tick` and `min_qty` (both NaN in a new Sym)")
 @claim("Sym.__str__", "A short text: \"Sym(ticker_id=..., id=..., kind=...)\".")
@@ -950,10 +962,12 @@ def _scales_are_not_read():
 
 
 @claim("SymKind.periods", "Trading days per year for the annualisation: 365.0 for Crypto, 252.0 for every other kind.")
-@claim("SymKind.__str__", "The text form: \"stock\", \"future\", \"option\", \"forex\", \"crypto\", \"unknown\", or an Other's "
+@claim("SymKind.__str__", "The text form: \"stock\", \"future\", \"option\", \"forex\", \"crypto\", \"unknown\", or "
+       "an Other's "
        "own text.")
 @claim("SymKind.__repr__", "The same text as str().")
-@claim("SymKind.from_str", "The kind that a lower-case text names (\"stock\", \"crypto\", ...); any other text, \"Stock\" "
+@claim("SymKind.from_str", "The kind that a lower-case text names (\"stock\", \"crypto\", ...); any other text, "
+       "\"Stock\" "
        "included, gives Other holding the text. Never raises for the text.")
 @claim("SymKind.Other", "A kind of its own, named by `kind` (kept as given): 252 trading days a year.")
 @claim("SymKind.Crypto", "A crypto asset: 365 trading days a year.")
@@ -1040,11 +1054,13 @@ def _repeated_fractions():
 # ---- Running a backtest: where it starts, what it never does
 
 
-@claim(README, "There is no liquidation and no margin call: a position stays open whatever it loses, and the equity can "
+@claim(README, "There is no liquidation and no margin call: a position stays open whatever it loses, and the equity "
+       "can "
        "fall below 0 (an all-in short whose price more than doubles). With the equity at or below 0, `Long`, `Short` "
        "and `EquityPct` open nothing, but one against the position still closes it (the exit half of a reversal), and "
        "`CloseAll` and `Size` work as always.")
-@claim("Signal.EquityPct", "With the equity at or below 0 it opens nothing: it closes a position of the other direction "
+@claim("Signal.EquityPct", "With the equity at or below 0 it opens nothing: it closes a position of the other "
+       "direction "
        "(any position for 0.0), counting every order still queued, and leaves one of its own direction as it is.")
 def _no_liquidation():
     rising = [100.0, 100.0, 250.0, 250.0, 250.0]
@@ -1097,7 +1113,8 @@ def printed(call):
         return file.read().decode()
 
 
-@claim(README, "`win_rate` (and \"% Profitable\" in `display()`) is the winning closed trades over all trades, the open "
+@claim(README, "`win_rate` (and \"% Profitable\" in `display()`) is the winning closed trades over all trades, the "
+       "open "
        "ones included: one winning closed trade and one still open give 50 %.")
 @claim("Backtest.win_rate", "The winning closed trades divided by all trades, the open ones included: one winning "
        "closed trade and one open trade give 0.5. A fraction; NaN without any trade. The report's \"% Profitable\" is "
@@ -1112,7 +1129,8 @@ def _win_rate_counts_open_trades():
 
 @claim(README, "A trade closed at a profit of exactly 0 counts as a loss: in `win_rate`, in the count behind "
        "`avg_losing_trade` and in `expectancy`; a run whose only losses are 0 has a `profit_factor` of NaN.")
-@claim("Backtest.gross_loss", "The sum of the closed trades' losses, as a positive amount; a trade closed at a profit of "
+@claim("Backtest.gross_loss", "The sum of the closed trades' losses, as a positive amount; a trade closed at a "
+       "profit of "
        "0 counts as a loss of 0.")
 @claim("Backtest.profit_factor", "gross_profit / gross_loss; NaN when gross_loss is 0 (no losing trade, or only trades "
        "closed at 0).")
@@ -1134,13 +1152,16 @@ def _a_trade_closed_at_0_is_a_loss():
     assert math.isnan(loser.avg_win_loss_ratio) and math.isnan(loser.expectancy())
 
 
-@claim(README, "The Sortino ratio divides the mean return, less the risk-free rate, by the population standard deviation "
+@claim(README, "The Sortino ratio divides the mean return, less the risk-free rate, by the population standard "
+       "deviation "
        "of the negative returns around their own mean, not by the downside deviation over all returns (the root mean "
        "square of the returns below 0) that many references use; it is NaN with fewer than two different negative "
        "returns.")
-@claim("sortino_ratio_from_returns", "(mean of all returns - risk_free_rate) / standard deviation of the negative returns "
+@claim("sortino_ratio_from_returns", "(mean of all returns - risk_free_rate) / standard deviation of the negative "
+       "returns "
        "around their own mean (population); NaN without negative returns or when they are all equal. Not annualised.")
-@claim("Backtest.sortino_ratio", "As sharpe_ratio, over the standard deviation of the negative returns around their own "
+@claim("Backtest.sortino_ratio", "As sharpe_ratio, over the standard deviation of the negative returns around their "
+       "own "
        "mean instead. NaN with fewer than two negative returns that differ.")
 def _sortino():
     import statistics
@@ -1163,7 +1184,8 @@ def _sortino():
        "returns.")
 @claim(README, "For intraday stock bars pass the real figure: `Backtest(ctx, annualization_factor=252 * 6.5 * 12)` for "
        "5-minute bars.")
-@claim("sharpe_ratio_from_returns", "(mean - risk_free_rate) / standard deviation of `returns` (population, divisor n); "
+@claim("sharpe_ratio_from_returns", "(mean - risk_free_rate) / standard deviation of `returns` (population, divisor "
+       "n); "
        "NaN for an empty list or zero variance. Per period, not annualised.")
 def _sharpe():
     import statistics
@@ -1199,8 +1221,10 @@ def traded():
 @claim("Trade.pnl", "The profit in the price's currency: realised once closed, at the last price while open.")
 @claim("Trade.is_active", "True while the trade is open.")
 @claim("Trade.is_closed", "True once the trade has an exit.")
-@claim("Trade.to_dict", "The trade as a dict: \"size\", \"pnl\", \"entry\" and \"exit\" (each a TradeEvent's dict, or None).")
-@claim("TradeEvent.to_dict", "The fill as a dict: \"id\", \"order_bar_index\", \"fill_bar_index\", \"price\", \"comment\".")
+@claim("Trade.to_dict", "The trade as a dict: \"size\", \"pnl\", \"entry\" and \"exit\" (each a TradeEvent's dict, "
+       "or None).")
+@claim("TradeEvent.to_dict", "The fill as a dict: \"id\", \"order_bar_index\", \"fill_bar_index\", \"price\", "
+       "\"comment\".")
 @claim("Backtest.open_profit", "The profit of the open trades at the last price.")
 @claim("Backtest.position_size", "The units held now: positive long, negative short, 0 flat.")
 def _trades():
@@ -1245,7 +1269,8 @@ def _directions():
        "the bar the order was made on, as text, when the signal has none); None when the order had none.")
 @claim("Signal.id", "The label of the order, and so of the fills it makes (TradeEvent.id); None when unset.")
 @claim("TradeEvent.comment", "None: a fill carries no comment, also when the signal that made the order has one.")
-@claim("Signal.comment", "Free text kept with the signal (str() and to_dict show it); None when unset. The fills do not "
+@claim("Signal.comment", "Free text kept with the signal (str() and to_dict show it); None when unset. The fills do "
+       "not "
        "carry it: TradeEvent.comment is None.")
 @claim("TradeEvent.price", "The fill price, rounded to the instrument's `min_tick`.")
 def _fill_labels():
@@ -1263,15 +1288,19 @@ def _fill_labels():
 
 
 @claim("TradeEvent", "A fill: the bar the order was made on, the bar it filled on, the price and the order's id.")
-@claim("TradeEvent.order_bar_index", "The index of the bar on which the order was made, also when its fill waited for a "
+@claim("TradeEvent.order_bar_index", "The index of the bar on which the order was made, also when its fill waited "
+       "for a "
        "price.")
 @claim("TradeEvent.fill_bar_index", "The index of the bar on which the order filled: the next bar's open, or the same "
        "bar's close with `process_orders_on_close`; later when bars without that price made the order wait.")
-@claim("Backtest.equity_list", "A new list of the equity at each bar run, valued at the bar's close (the last close known "
+@claim("Backtest.equity_list", "A new list of the equity at each bar run, valued at the bar's close (the last close "
+       "known "
        "when it has none).")
-@claim("Backtest.on_bar_open", "Runs the bar-open step on the current bar: fills the waiting orders at its open, or leaves "
+@claim("Backtest.on_bar_open", "Runs the bar-open step on the current bar: fills the waiting orders at its open, or "
+       "leaves "
        "them waiting when the open is NaN or infinite, and values the position at the bar's close.")
-@claim("Backtest.__new__", "`process_orders_on_close`: fill each order at the close of the bar it was made on instead of "
+@claim("Backtest.__new__", "`process_orders_on_close`: fill each order at the close of the bar it was made on "
+       "instead of "
        "the next bar's open.")
 def _fill_bars():
     bars = daily([100.0, 102.0, 101.0])
@@ -1373,11 +1402,14 @@ def fresh(count=3, **settings):
     return Backtest(Ctx(daily([100.0] * count), stock()), **settings)
 
 
-@claim("Backtest.signal_list", "Runs the bars from the cursor on: element i is the signal of the i-th bar stepped (None: "
+@claim("Backtest.signal_list", "Runs the bars from the cursor on: element i is the signal of the i-th bar stepped "
+       "(None: "
        "no order). Elements left when the bars run out are dropped; bars after the last element are not run.")
-@claim("Backtest.signal_list", "An element that is not a Signal or None raises TypeError, and a size or fraction that is "
+@claim("Backtest.signal_list", "An element that is not a Signal or None raises TypeError, and a size or fraction "
+       "that is "
        "not finite or a Size that would leave a position that is not finite raises ValueError, before anything runs.")
-@claim("Backtest.signal", "Raises ValueError, changing nothing, for a size or fraction that is not finite, or a Size that "
+@claim("Backtest.signal", "Raises ValueError, changing nothing, for a size or fraction that is not finite, or a "
+       "Size that "
        "would leave a position that is not finite.")
 @claim("Backtest.signal_dict", "Keys past the last bar are ignored; a negative key raises OverflowError.")
 @claim("Backtest.signal_dict", "Runs every remaining bar, with the signal under key i applied on the i-th bar stepped "
@@ -1405,7 +1437,8 @@ def _signal_lists_and_dicts():
     assert len(backtest.equity_list) == 2 and [t.entry.order_bar_index for t in backtest.trades] == [1]
 
 
-@claim("Backtest.skip", "Runs the bars up to the target of `skip` (clamped to the last bar) without signals: each through "
+@claim("Backtest.skip", "Runs the bars up to the target of `skip` (clamped to the last bar) without signals: each "
+       "through "
        "the bar-open and bar-close steps. `skip(CtxSkip.end())` runs every remaining bar.")
 @claim("Backtest.__len__", "The number of bars of the series (not the number left).")
 @claim("Backtest.ctx", "A new Ctx object on the backtest's cursor: stepping it steps the backtest's bars.")
@@ -1429,7 +1462,8 @@ def _skipping_and_the_cursor():
 
 @claim("Backtest.__new__", "`debug`: print a line per applied signal.",
        "`risk_free_rate`: a per-bar rate subtracted from the mean return in the ratios; None (or NaN) is 0.")
-@claim("Signal.CloseAll", "An order that closes the whole position, counting the orders still waiting for a price: after "
+@claim("Signal.CloseAll", "An order that closes the whole position, counting the orders still waiting for a price: "
+       "after "
        "a waiting CloseAll it adds nothing.")
 def _debug_lines():
     bars = daily([100.0] * 5)
@@ -1457,9 +1491,11 @@ def _debug_lines():
        "Signal.CloseAll().")
 @claim("Signal.__str__", "A text such as \"Signal { kind: EquityPct(1.0), id: None, comment: None }\".")
 @claim("Signal.__repr__", "The same text as str().")
-@claim("Signal.to_dict", "The signal as a dict: {\"kind\": {\"kind\": \"EquityPct\", \"value\": 1.0}, \"id\": ..., \"comment\": "
+@claim("Signal.to_dict", "The signal as a dict: {\"kind\": {\"kind\": \"EquityPct\", \"value\": 1.0}, \"id\": ..., "
+       "\"comment\": "
        "...}; the value of Hold and CloseAll is ().")
-@claim("Signal.from_dict", "The signal that a dict of to_dict's shape describes. Raises ValueError naming what is wrong.")
+@claim("Signal.from_dict", "The signal that a dict of to_dict's shape describes. Raises ValueError naming what is "
+       "wrong.")
 @claim("Signal.equity_pct", "The target fraction of an EquityPct signal; None for other signals.")
 @claim("Signal.size", "The order size of a Size signal; None for other signals.")
 @claim("Signal.is_hold", "True for Hold.")
@@ -1480,10 +1516,13 @@ def _signal_values():
     assert placed([100.0] * 3, {0: Signal.Hold()}) == {}
 
 
-@claim("Backtest.to_pine", "Raises RuntimeError when the bar an order is placed on has no open time (bars of the series "
+@claim("Backtest.to_pine", "Raises RuntimeError when the bar an order is placed on has no open time (bars of the "
+       "series "
        "without one are no hindrance otherwise).")
-@claim("Backtest.to_pine", "Pine fills each order on the backtest's fill bar: it is placed on the bar before (Pine fills "
-       "at the next open), or with `process_orders_on_close`, which the strategy then sets too, on the fill bar itself. "
+@claim("Backtest.to_pine", "Pine fills each order on the backtest's fill bar: it is placed on the bar before (Pine "
+       "fills "
+       "at the next open), or with `process_orders_on_close`, which the strategy then sets too, on the fill bar "
+       "itself. "
        "Without trades the strategy places nothing.")
 @claim("Backtest.to_pine", "The trades as a Pine Script v5 strategy text that replays them on a chart.")
 def _pine_export():
@@ -1537,7 +1576,8 @@ def same(got, expected):
 
 METRICS = [  # (function, its docstring's fragment, [(arguments, result)])
     ("expectancy", "(average win x win share + loss share x average loss) / |average loss|, over every trade of the list: "
-     "[10, 20, -5] gives (15 x 2/3 + 1/3 x -5) / 5 = 1.67. A profit of 0 or NaN counts as a loss (a NaN makes the result "
+     "[10, 20, -5] gives (15 x 2/3 + 1/3 x -5) / 5 = 1.67. A profit of 0 or NaN counts as a loss (a NaN makes the "
+     "result "
      "NaN). NaN for a list without a win or without a loss",
      [(([10.0, 20.0, -5.0],), 5 / 3), (([10.0, NAN],), NAN), (([10.0, 20.0],), NAN), (([-1.0, -2.0],), NAN),
       (([10.0, 0.0],), INF), (([],), NAN)]),
@@ -1655,12 +1695,15 @@ NAN_AT_NEGATIVE_LENGTHS = {  # the classes README names, as it names them
     "Incr_fn_bollinger_bands_pct_b_5af48b": "the three Bollinger classes",
     "Incr_fn_bollinger_bands_width_20a612": "the three Bollinger classes",
     "Incr_fn_choppiness_index_8653e7": "choppiness", "Incr_fn_connors_rsi_f62bc9": "Connors RSI",
-    "Incr_fn_coppock_curve_493727": "Coppock", "Incr_fn_relative_volatility_index_700699": "the relative volatility index",
+    "Incr_fn_coppock_curve_493727": "Coppock", "Incr_fn_relative_volatility_index_700699": "the relative volatility "
+    "index",
 }
 
 
-@claim(README, "a negative length is no error either: WMA, LWMA, HMA, dev, stdev, CCI, ROC, momentum, the three Bollinger "
-       "classes, choppiness, Connors RSI, Coppock and the relative volatility index give NaN on every bar, and the other "
+@claim(README, "a negative length is no error either: WMA, LWMA, HMA, dev, stdev, CCI, ROC, momentum, the three "
+       "Bollinger "
+       "classes, choppiness, Connors RSI, Coppock and the relative volatility index give NaN on every bar, and the "
+       "other "
        "37 classes that take a length give numbers, which depend on the data (an RSI of a flat series is NaN)")
 def _negative_lengths():
     walks = [random_walk(seed) for seed in range(3)]
@@ -1740,9 +1783,11 @@ def _bad_input():
     assert len(bars) == 2 and bars.close == [100.0, 101.0]
 
 
-@claim(README, "`make fuzz` makes random calls of every public callable for a minute (`FUZZ_SECONDS=60`) and stops at a "
+@claim(README, "`make fuzz` makes random calls of every public callable for a minute (`FUZZ_SECONDS=60`) and stops "
+       "at a "
        "crash, a hang or an unclear error.")
-@claim(README, "`examples/demo.py` is a longer tour on the bundled sample bars (`examples/data/sample_bars.csv`, a seeded "
+@claim(README, "`examples/demo.py` is a longer tour on the bundled sample bars (`examples/data/sample_bars.csv`, a "
+       "seeded "
        "random walk).")
 def _tools_and_tour():
     assert "\nFUZZ_SECONDS ?= 60\nfuzz: install\n\t$(PY) tools/fuzz_calls.py --seconds $(FUZZ_SECONDS)\n" in (
