@@ -432,8 +432,12 @@ READS = {
     "bars": lambda series: series.bars,
     "iteration": lambda series: list(series),
     "head": lambda series: series.head(BIG),
+    "tail": lambda series: series.tail(BIG),
     "slice with a step": lambda series: series.slice(slice(0, BIG, 2)),
     "to_pandas": lambda series: series.to_pandas(),
+    "resample aligned": lambda series: series.resample(Timeframe.Minutes(2), True),
+    "resample unaligned": lambda series: series.resample(Timeframe.Minutes(2), False),
+    "resample by count": lambda series: series.resample(Timeframe.Ticks(2), False),
     "Ctx.skip to an open time no bar has": lambda series: Ctx(series).skip(
         CtxSkip.open_time_eq(T0 - dt.timedelta(days=1))),
 }
@@ -446,6 +450,11 @@ def test_ctrl_c_stops_a_long_read_of_a_series(big_series, read):
     assert len(big_series) == length and big_series[-1].close == last
     big_series.push(big_series[-1])  # no lock left behind
     assert big_series.pop() is not None and len(big_series) == length
+
+
+def test_ctrl_c_stops_from_pandas(big_series):
+    frame = big_series.to_pandas()
+    assert stopped_by_ctrl_c(lambda: Ohlcv.from_pandas(frame))
 
 
 @pytest.fixture(scope="module")
@@ -599,6 +608,7 @@ def traded_backtest():
 BACKTEST_READS = {
     "to_pine": lambda backtest: backtest.to_pine(),
     "trades": lambda backtest: backtest.trades,
+    "closed_trades": lambda backtest: backtest.closed_trades,
 }
 
 

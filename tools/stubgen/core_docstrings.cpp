@@ -140,8 +140,7 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"Ohlcv.__new__", "A new empty series with the Unknown period."},
         {"Ohlcv.timeframe",
          "The period of the bars. Unknown until set, never guessed from the times; a Backtest without "
-         "`annualization_factor`, Ctx.annualization_factor and resampling without alignment need a period with "
-         "a length of time. Setting it changes it for every handle on the series."},
+         "`annualization_factor` and Ctx.annualization_factor need a period with a length of time. Setting it changes it for every handle on the series."},
         {"Ohlcv.open_time", "A new list of the bars' open times (UTC datetimes), None where a bar has none."},
         {"Ohlcv.close_time", "A new list of the bars' close times (UTC datetimes), None where a bar has none."},
         {"Ohlcv.open", "A new list of the bars' opens, in series order (NaN stays NaN)."},
@@ -158,7 +157,8 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"Ohlcv.__iter__", "Copies of the bars, in series order."},
         {"Ohlcv.slice",
          "A new independent series of the bars that `slice` selects (None for the ends, negative bounds from the "
-         "end), with this period. A step above 1 is ignored; a negative step raises RuntimeError."},
+         "end), with this period. A step above 1 takes every step-th bar, as list slicing does; a negative step "
+         "raises RuntimeError."},
         {"Ohlcv.head", "A new independent series of the first min(count, len) bars, with this period."},
         {"Ohlcv.tail", "A new independent series of the last min(count, len) bars, with this period."},
         {"Ohlcv.copy",
@@ -174,14 +174,16 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "are the cells of a UTC grid: consecutive bars that open in one cell form a bucket, which opens at the "
          "cell's start with the open of its first bar in series order (bars out of order inside a cell keep "
          "that one's open). Without it, and for Ticks and Ranges, a bucket takes the open time and open of its "
-         "earliest-opening bar (the first of equal ones), as OhlcvBar.merge does. Days count from 1970-01-01, weeks from Monday (several weeks from Monday 1970-01-05), "
+         "earliest-opening bar (the first of equal ones), as OhlcvBar.merge does. Without it a bucket starts at "
+         "its first bar and lasts the period's length, and a bar out of order that opens before the bucket's "
+         "first bar joins it (a reversed 100-hour series resampled to Days(1) gives one bar spanning five "
+         "days). Days count from 1970-01-01, weeks from Monday (several weeks from Monday 1970-01-05), "
          "months and years from January 1970. Hours up to 24, and minutes and seconds up to 60, restart their "
          "grid each day, hour and minute (Minutes(45) opens buckets at :00 and :45, the second one 15 minutes "
          "long); longer counts run from 1970-01-01 00:00 UTC (Minutes(120) at every even hour, Minutes(90) at "
          "00:00, 01:30, ...). A Days or Hours bucket closes at its start plus the period, or at midnight when "
          "an hours grid leaves a shorter last cell in the day (Hours(5) from 20:00); the others keep the "
-         "latest close time of their bars. Without `align_utc` a bucket starts at its first bar and lasts the "
-         "period's length. Ticks(n) and Ranges(n) group every n bars. Raises "
+         "latest close time of their bars. Ticks(n) and Ranges(n) group every n bars. Raises "
          "RuntimeError \"Unknown timeframe\" for Unknown (what Timeframe.from_str gives for a text it does not "
          "read, such as \"1d\"), with or without alignment, and ValueError for a period shorter "
          "than the series' own (a month counts as 30 days, a year as 365): resampling only merges bars. An "
@@ -208,7 +210,8 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "times and numbers raise TypeError, times in another zone ValueError \"expected "
          "datetime.timezone.utc\", each with a note on the conversion; a value that does not "
          "convert keeps its error, with a note naming its column and row. A frame that would load "
-         "wrong, such as one with none of the columns, one whose columns are a MultiIndex (yfinance's) or "
+         "wrong, such as one with rows but none of the columns, one whose columns are a MultiIndex (yfinance's) "
+         "or "
          "repeat a name, or one with times and other columns but none of open, high, low, close and volume, "
          "raises ValueError with a note on the fix; a column label is never read as a value. `timeframe` "
          "sets the period, which is never guessed from the times; "
@@ -220,8 +223,9 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "Checks the bars from the first and stops at the first bad one.\n\nReturns (True, None) when every "
          "bar passes, else (False, report): one line naming that bar's index, its open and close times and "
          "everything wrong with it, such as \"bar[3 | Some(2024-01-01T03:00:00Z) | None]: close_time <= "
-         "open_time, volume is NaN\"; an empty series gives (False, \"ohlcv is empty\"). Checked: close time "
-         "after open time, open and close times after the previous bar's, no NaN, prices above 0, volume not "
+         "open_time, close_time <= prev_bar.close_time, volume is NaN\"; an empty series gives (False, \"ohlcv is "
+         "empty\"). Checked: close time after open time, open and close times after the previous bar's (and "
+         "the open time not before its close time), no NaN, prices above 0, volume not "
          "negative, no infinite value, the high not below the low. Not checked: the high and low against the "
          "open and close. Never raises for the bars."},
         {"Ohlcv.ref", "The same as copy(): a second handle on the same series."},
@@ -236,9 +240,12 @@ const std::vector<CoreDocstring>& core_docstrings() {
         {"Ctx.__new__",
          "A cursor before the first bar of `ohlcv` (shared, not copied; None: an empty series) for the "
          "instrument `sym` (copied; None: an unset Sym, which a backtest refuses)."},
-        {"Ctx.bar_index", "The index of the current bar: 0 before the first step as on the first bar."},
+        {"Ctx.bar_index",
+         "The index of the current bar: 0 before the first step as on the first bar, or the bar a skip put the "
+         "cursor on; the next step, a collect or a Backtest run still starts from bar 0 until the first step."},
         {"Ctx.bar",
-         "A copy of the current bar (bar 0 before the first step). Raises RuntimeError on an empty series."},
+         "A copy of the current bar: the bar at bar_index, bar 0 before the first step unless a skip moved the "
+         "cursor (an indicator's next() reads that bar too). Raises RuntimeError on an empty series."},
         {"Ctx.is_initialized", "True once the cursor has made its first step."},
         {"Ctx.sym", "A copy of the instrument; changing it does not change the cursor's."},
         {"Ctx.ohlcv", "A handle on the cursor's bar series (shared: a change through it is what the cursor reads)."},
@@ -416,7 +423,8 @@ const std::vector<CoreDocstring>& core_docstrings() {
          "The trades as a Pine Script v5 strategy text that replays them on a chart. Pine fills each order on "
          "the backtest's fill bar: it is placed on the bar before (Pine fills at the next open), or with "
          "`process_orders_on_close`, which the strategy then sets too, on the fill bar itself. Without trades "
-         "the strategy places nothing. Raises RuntimeError when a bar has no open time."},
+         "the strategy places nothing. Raises RuntimeError when the bar an order is placed on has no open "
+         "time (bars of the series without one are no hindrance otherwise)."},
         {"Backtest.display",
          "Prints the report to standard output: the metrics, a summary of the trades and a chart of the equity."},
 
