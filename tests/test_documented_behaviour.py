@@ -8,7 +8,7 @@ what a stopped call leaves (test_interrupts.py), a signal handler or an argument
 the Ctx or a list mid-call (test_series_changes_mid_call.py, test_collect_sources.py, test_interrupts.py), the cells
 of the aligned grid and the years it can reach (test_resample_grid.py), the steps a backtest refuses and the fills of
 queued orders (test_backtest.py), the notes of errors (test_error_notes.py), the stubs, their docstrings and the
-indicator page (test_type_stubs.py), and the examples and the README's code (test_examples.py)."""
+indicator page (test_type_stubs.py), the examples (test_examples.py) and the README's code (test_doc_blocks.py)."""
 
 import ast
 import datetime as dt
