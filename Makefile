@@ -14,7 +14,7 @@ VENV   := .venv
 PY     := $(VENV)/bin/python
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: demo test install wheel venv cpp-tests pytest property-seeds sanitize fuzz bench clean stub-tools stubs
+.PHONY: demo test install wheel venv cpp-tests probe pytest property-seeds sanitize fuzz bench clean stub-tools stubs
 
 demo: install
 	$(PY) examples/demo.py
@@ -58,6 +58,10 @@ build/cpp/build.ninja: CMakeLists.txt | venv
 cpp-tests: build/cpp/build.ninja
 	$(VENV)/bin/cmake --build build/cpp --target kovalt_cpp_tests kovalt_probe -j $(JOBS)
 	build/cpp/kovalt_cpp_tests
+
+# The probe module alone (bench/call_overhead.py times calls into it).
+probe: build/cpp/build.ninja
+	$(VENV)/bin/cmake --build build/cpp --target kovalt_probe -j $(JOBS)
 
 pytest: install cpp-tests stub-tools
 	$(PIP_BUILD) KOVALT_PROBE_DIR=$(abspath build/cpp/probe) $(PY) -m pytest -q tests
@@ -107,7 +111,9 @@ FUZZ_SECONDS ?= 60
 fuzz: install
 	$(PY) tools/fuzz_calls.py --seconds $(FUZZ_SECONDS)
 
-bench: install
+# Every script in bench/, after what they need: the installed library, the
+# probe module, and the other libraries they compare with.
+bench: install probe
 	$(PY) -m pip install --quiet talipp ta-lib backtesting polars
 	for script in bench/*.py; do echo "== $$script"; $(PY) $$script || exit 1; done
 

@@ -1,7 +1,8 @@
 """Per-call cost of the binding layer against CPython builtins of the same
 argument shape, measured in the same run. Goal: at most 1.3x the builtin.
 
-Uses the binding-layer probe module built by `make cpp-tests` (build/cpp/probe).
+Uses the binding-layer probe module in build/cpp/probe, which `make probe` builds (and so do `make cpp-tests`
+and `make bench`).
 """
 
 import importlib.util
@@ -16,7 +17,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 def load_probe():
     candidates = sorted((ROOT / "build" / "cpp" / "probe").glob("kovalt_probe*.so"))
     if not candidates:
-        sys.exit("build the probe module first: make cpp-tests")
+        sys.exit("build the probe module first: make probe")
     spec = importlib.util.spec_from_file_location("kovalt_probe", candidates[0])
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)

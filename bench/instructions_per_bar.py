@@ -31,7 +31,8 @@ repeats a price:
   conditions alternating, every other argument left to its default; stdev
   gets the length 14, which it has no default for).
 
-Words keep only the cases whose names hold one of them.
+Words keep only the cases whose names hold one of them. Without valgrind on
+PATH it says so and counts nothing.
 """
 
 import argparse
@@ -40,6 +41,7 @@ import math
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -202,6 +204,9 @@ def main():
     options = parser.parse_args()
     if options.child:
         return run_child(options.child, options.words)
+    if shutil.which("valgrind") is None:
+        print("valgrind is not installed (apt-get install valgrind): no instruction counts")
+        return 0
 
     names = [f"{short}.{call}" for short in MAIN_CLASSES for call in ("collect", "next")]
     names += ["sma.collect, ticks", "signal_list", SIGNALS_READ]

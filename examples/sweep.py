@@ -4,12 +4,12 @@ made-up stocks (seeded random walks, see examples/make_sample_data.py).
 
     python examples/sweep.py [PROCESSES]
 
-runs the sweep on PROCESSES worker processes (every core when omitted). A
-process costs some milliseconds to start and to be handed its frame, and one
-backtest of ten years of daily bars a fraction of one: the grid is sized so
-that each worker has well over a tenth of a second of work and the pool pays
-off (`python examples/sweep.py 1` is the baseline to compare with). A smaller
-sweep is faster in one process.
+runs the sweep on PROCESSES worker processes (when omitted, one per core that
+this process may run on: two under `taskset -c 0,1`). A process costs some
+milliseconds to start and to be handed its frame, and one backtest of ten
+years of daily bars a fraction of one: a task is one symbol's whole grid, some
+15 ms, so that the pool pays off (`python examples/sweep.py 1` is the baseline
+to compare with). A sweep of a few symbols of a year is faster in one process.
 
 The library's objects (bars, contexts, indicators, backtests) do not pickle,
 so a worker is given a pandas frame and builds its own Ohlcv from it. The
@@ -66,8 +66,18 @@ def sweep_symbol(ticker, frame, fast_lengths, slow_lengths):
     return rows
 
 
+def usable_cores():
+    """The cores this process may run on (taskset or a container's CPU set can
+    leave it fewer than the machine has)."""
+    if hasattr(os, "process_cpu_count"):  # Python 3.13 and later
+        return os.process_cpu_count() or 1
+    if hasattr(os, "sched_getaffinity"):
+        return len(os.sched_getaffinity(0))
+    return os.cpu_count() or 1
+
+
 def main():
-    workers = int(sys.argv[1]) if len(sys.argv) > 1 else os.cpu_count() or 1
+    workers = int(sys.argv[1]) if len(sys.argv) > 1 else usable_cores()
     frames = {ticker: library_columns(download_for(number)) for number, ticker in enumerate(SYMBOLS)}
     started = time.perf_counter()
     with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:

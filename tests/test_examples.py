@@ -3,17 +3,20 @@ the seeded script makes. The code blocks of README.md and docs/ are run by
 test_doc_blocks.py."""
 
 import importlib.util
+import os
 import subprocess
 import sys
+
+import pytest
 
 from conftest import ROOT
 
 EXAMPLES = ROOT / "examples"
 
 
-def run_example(name, *arguments):
+def run_example(name, *arguments, **options):
     done = subprocess.run([sys.executable, str(EXAMPLES / name), *arguments], capture_output=True, text=True,
-                          timeout=300)
+                          timeout=300, **options)
     assert done.returncode == 0, done.stdout + done.stderr
     return done.stdout
 
@@ -43,6 +46,14 @@ def test_the_sweep_runs_every_pair_on_every_symbol_whatever_the_number_of_proces
     assert "The best pair per symbol:" in one and "SYM23" in one
     # The processes share the work, not the results: everything after the timing line is the same.
     assert one.split("\n", 1)[1] == two.split("\n", 1)[1]
+
+
+@pytest.mark.skipif(not hasattr(os, "sched_setaffinity"), reason="no CPU affinity on this system")
+def test_the_sweep_starts_one_process_per_core_it_may_run_on():
+    # Bound to one core (as by taskset), it starts one process, however many cores the machine has.
+    core = min(os.sched_getaffinity(0))
+    out = run_example("sweep.py", preexec_fn=lambda: os.sched_setaffinity(0, {core}))
+    assert out.startswith("1536 backtests (24 symbols x 64 parameter pairs, 2520 daily bars each) on 1 process in ")
 
 
 def test_the_bundled_data_is_what_the_seeded_script_makes(tmp_path, monkeypatch):
