@@ -1,5 +1,6 @@
 #include "base/kept_buffers.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -19,7 +20,8 @@ public:
     ~KeptBuffers();
 
     KeptBuffer take(std::size_t bytes, bool larger) noexcept {
-        const std::size_t most = !larger ? bytes : bytes > max_bytes / 2 ? max_bytes : 2 * bytes;
+        // (A request is at most kept_buffer_max_bytes: twice it cannot wrap.)
+        const std::size_t most = larger ? std::min(2 * bytes, kept_buffer_max_bytes) : bytes;
         std::size_t found = count_;
         // Newest first: of two buffers of one size, the one let go last is
         // the likelier to be still in the caches.
@@ -64,8 +66,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t max_bytes = kept_buffer_max_bytes;
-
     struct Kept {
         void* data = nullptr;
         std::size_t bytes = 0;
